@@ -1,0 +1,18 @@
+// The text screen as files: what a headless run leaves behind for tests and
+// batch use.
+#pragma once
+
+#include <string>
+
+#include "platform/machine.hpp"
+
+namespace pc {
+
+// Writes DIR/NAME.txt (each row as UTF-8 through the code page 437 glyphs,
+// untrimmed, one line per row), DIR/NAME.attr (each row's attribute bytes as
+// upper-case hex pairs) and DIR/NAME.png (the picture with default options).
+// On failure returns false and says why in `error`, if given.
+bool WriteScreenDumps(const Machine& m, const std::string& dir, const std::string& name,
+                      std::string* error);
+
+}  // namespace pc

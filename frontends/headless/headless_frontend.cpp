@@ -1,0 +1,72 @@
+#include "frontends/headless/headless_frontend.hpp"
+
+#include <iostream>
+
+#include "frontends/dump.hpp"
+#include "platform/machine.hpp"
+
+namespace frontends {
+
+HeadlessFrontend::HeadlessFrontend(KeyScript script, std::string dump_dir)
+    : script_(std::move(script)), dump_dir_(std::move(dump_dir)) {}
+
+void HeadlessFrontend::Attach(pc::Machine& m) {
+  next_ = 0;
+  last_key_ns_ = m.now_ns();
+  ArmWake(m);
+}
+
+int64_t HeadlessFrontend::DueTime(const ScriptStep& step) const {
+  return last_key_ns_ + step.wait_ms * 1'000'000;
+}
+
+void HeadlessFrontend::ArmWake(pc::Machine& m) {
+  if (next_ < script_.size() && script_[next_].wait_ms >= 0) m.RequestWake(DueTime(script_[next_]));
+}
+
+void HeadlessFrontend::Deliver(pc::Machine& m) {
+  const ScriptStep& step = script_[next_];
+  if (step.kind == ScriptStep::Kind::Key) m.PushKey(step.character, step.scan_code);
+  if (step.kind == ScriptStep::Kind::Break) m.PressBreak();
+  last_key_ns_ = m.now_ns();
+  ++next_;
+  ArmWake(m);
+}
+
+void HeadlessFrontend::Pump(pc::Machine& m) {
+  // A timed key arrives when its time has come, even while the program is
+  // busy, as a person's key would.
+  if (next_ >= script_.size()) return;
+  const ScriptStep& step = script_[next_];
+  if (step.wait_ms < 0 || step.kind == ScriptStep::Kind::Snap) return;
+  if (m.now_ns() >= DueTime(step)) {
+    if (m.keys_queued() < 15) Deliver(m);
+  } else {
+    m.RequestWake(DueTime(step));
+  }
+}
+
+bool HeadlessFrontend::Idle(pc::Machine& m) {
+  while (next_ < script_.size() && script_[next_].kind == ScriptStep::Kind::Snap) {
+    Snap(m, script_[next_].snap_name);
+    ++next_;
+    ArmWake(m);
+  }
+  if (next_ >= script_.size()) m.Exit(pc::kExitScriptEnded);
+  const ScriptStep& step = script_[next_];
+  if (step.wait_ms >= 0) m.AdvanceTo(DueTime(step));
+  Deliver(m);
+  return true;
+}
+
+void HeadlessFrontend::Snap(const pc::Machine& m, const std::string& name) {
+  if (dump_dir_.empty()) return;
+  std::string error;
+  if (!WriteScreenDumps(m, dump_dir_, name, &error)) {
+    std::cerr << "headless: cannot write the screen '" << name << "': " << error << '\n';
+  }
+}
+
+void HeadlessFrontend::Detach(pc::Machine& m, int) { Snap(m, "final"); }
+
+}  // namespace frontends

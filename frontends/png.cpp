@@ -1,0 +1,84 @@
+#include "frontends/png.hpp"
+
+#include <png.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace pc {
+namespace {
+
+void SetError(std::string* error, const std::string& message) {
+  if (error != nullptr) *error = message;
+}
+
+// libpng reports errors by longjmp; keep the message and jump back into
+// WritePng. Only libpng's C frames lie in between, so no destructor is skipped.
+void OnPngError(png_structp png, png_const_charp message) {
+  auto* text = static_cast<std::string*>(png_get_error_ptr(png));
+  if (text != nullptr) *text = message;
+  png_longjmp(png, 1);
+}
+
+void OnPngWarning(png_structp, png_const_charp) {}
+
+}  // namespace
+
+bool WritePng(const std::string& path, const Picture& picture, std::string* error) {
+  if (picture.width <= 0 || picture.height <= 0 ||
+      picture.pixels.size() != static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height)) {
+    SetError(error, "cannot write " + path + ": empty or inconsistent picture");
+    return false;
+  }
+
+  std::vector<png_byte> rgb(static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height) * 3);
+  for (size_t i = 0; i < picture.pixels.size(); ++i) {
+    const uint32_t p = picture.pixels[i];
+    rgb[i * 3 + 0] = static_cast<png_byte>(p >> 16);
+    rgb[i * 3 + 1] = static_cast<png_byte>(p >> 8);
+    rgb[i * 3 + 2] = static_cast<png_byte>(p);
+  }
+  std::vector<png_bytep> rows(static_cast<size_t>(picture.height));
+  for (size_t y = 0; y < rows.size(); ++y) rows[y] = rgb.data() + y * static_cast<size_t>(picture.width) * 3;
+
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    SetError(error, "cannot create " + path + ": " + std::strerror(errno));
+    return false;
+  }
+  std::string png_message;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &png_message, OnPngError, OnPngWarning);
+  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+  if (png == nullptr || info == nullptr) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    SetError(error, "cannot write " + path + ": out of memory");
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    SetError(error, "cannot write " + path + ": " + png_message);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height), 8,
+               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  png_write_image(png, rows.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+
+  // A full disk shows up at the flush or the close, not at the writes.
+  const bool written = std::fflush(file) == 0 && !std::ferror(file);
+  const int saved_errno = errno;
+  if (std::fclose(file) != 0 || !written) {
+    SetError(error, "cannot write " + path + ": " + std::strerror(written ? errno : saved_errno));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace pc

@@ -1,0 +1,271 @@
+#include "frontends/terminal/key_decoder.hpp"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+
+#include "platform/cp437.hpp"
+
+namespace frontends {
+namespace {
+
+constexpr uint8_t kScanEsc = 0x01, kScanBackspace = 0x0E, kScanTab = 0x0F, kScanEnter = 0x1C;
+
+// Scan codes of the cursor and function keys, plain and with Shift, Ctrl
+// and Alt (the BIOS gives Alt precedence, then Ctrl).
+struct ExtendedKey {
+  uint8_t plain, shift, ctrl, alt;
+};
+constexpr ExtendedKey kUp{0x48, 0x48, 0x8D, 0x98}, kDown{0x50, 0x50, 0x91, 0xA0};
+constexpr ExtendedKey kLeft{0x4B, 0x4B, 0x73, 0x9B}, kRight{0x4D, 0x4D, 0x74, 0x9D};
+constexpr ExtendedKey kHome{0x47, 0x47, 0x77, 0x97}, kEnd{0x4F, 0x4F, 0x75, 0x9F};
+constexpr ExtendedKey kPgUp{0x49, 0x49, 0x84, 0x99}, kPgDn{0x51, 0x51, 0x76, 0xA1};
+constexpr ExtendedKey kIns{0x52, 0x52, 0x92, 0xA2}, kDel{0x53, 0x53, 0x93, 0xA3};
+constexpr ExtendedKey kF11{0x85, 0x87, 0x89, 0x8B}, kF12{0x86, 0x88, 0x8A, 0x8C};
+
+constexpr ExtendedKey FunctionKey(int n) {  // F1..F10
+  return {static_cast<uint8_t>(0x3B + n - 1), static_cast<uint8_t>(0x54 + n - 1),
+          static_cast<uint8_t>(0x5E + n - 1), static_cast<uint8_t>(0x68 + n - 1)};
+}
+
+// `modifier` is the xterm parameter: 1 + (1 shift, 2 alt, 4 ctrl).
+void PushExtended(const ExtendedKey& key, int modifier, std::vector<KeyEvent>& out) {
+  const int bits = modifier > 1 ? modifier - 1 : 0;
+  const uint8_t scan = (bits & 2) ? key.alt : (bits & 4) ? key.ctrl : (bits & 1) ? key.shift : key.plain;
+  out.push_back(KeyEvent::Key(0, scan));
+}
+
+constexpr std::array<uint8_t, 128> MakeAsciiScanTable() {
+  std::array<uint8_t, 128> t{};
+  auto row = [&t](const char* keys, uint8_t first) {
+    for (int i = 0; keys[i] != 0; ++i) t[static_cast<uint8_t>(keys[i])] = static_cast<uint8_t>(first + i);
+  };
+  // Unshifted and shifted legends of each key row of a US keyboard.
+  row("1234567890-=", 0x02);
+  row("!@#$%^&*()_+", 0x02);
+  row("qwertyuiop[]", 0x10);
+  row("QWERTYUIOP{}", 0x10);
+  row("asdfghjkl;'`", 0x1E);
+  row("ASDFGHJKL:\"~", 0x1E);
+  row("\\zxcvbnm,./", 0x2B);
+  row("|ZXCVBNM<>?", 0x2B);
+  t[' '] = 0x39;
+  return t;
+}
+constexpr std::array<uint8_t, 128> kAsciiScan = MakeAsciiScanTable();
+
+// A byte below 0x80 other than ESC, as a keystroke.
+void DecodeAscii(uint8_t b, std::vector<KeyEvent>& out) {
+  switch (b) {
+    case 3: out.push_back(KeyEvent::Break()); return;
+    case 8: case 0x7F: out.push_back(KeyEvent::Key(8, kScanBackspace)); return;
+    case 9: out.push_back(KeyEvent::Key(9, kScanTab)); return;
+    case 10: out.push_back(KeyEvent::Key(10, kScanEnter)); return;  // Ctrl+Enter
+    case 13: out.push_back(KeyEvent::Key(13, kScanEnter)); return;
+    case 0: out.push_back(KeyEvent::Key(0, 0x03)); return;           // Ctrl+2 / Ctrl+Space
+    case 0x1C: out.push_back(KeyEvent::Key(0x1C, 0x2B)); return;     // Ctrl+backslash
+    case 0x1D: out.push_back(KeyEvent::Key(0x1D, 0x1B)); return;     // Ctrl+]
+    case 0x1E: out.push_back(KeyEvent::Key(0x1E, 0x07)); return;     // Ctrl+6
+    case 0x1F: out.push_back(KeyEvent::Key(0x1F, 0x0C)); return;     // Ctrl+-
+    default: break;
+  }
+  if (b <= 26) {
+    out.push_back(KeyEvent::Key(b, kAsciiScan['a' + b - 1]));
+  } else {
+    out.push_back(KeyEvent::Key(b, kAsciiScan[b]));
+  }
+}
+
+// ESC followed by a printable character: the terminal's way of saying Alt.
+void DecodeAlt(uint8_t ch, std::vector<KeyEvent>& out) {
+  if (ch >= '1' && ch <= '9') {
+    out.push_back(KeyEvent::Key(0, static_cast<uint8_t>(0x78 + ch - '1')));
+  } else if (ch == '0') {
+    out.push_back(KeyEvent::Key(0, 0x81));
+  } else if (ch == '-') {
+    out.push_back(KeyEvent::Key(0, 0x82));
+  } else if (ch == '=') {
+    out.push_back(KeyEvent::Key(0, 0x83));
+  } else if (ch == ' ') {
+    out.push_back(KeyEvent::Key(' ', 0x39));
+  } else {
+    out.push_back(KeyEvent::Key(0, kAsciiScan[ch]));
+  }
+}
+
+// "ESC [ ..." starting at in[0]. Returns the bytes taken, 0 if unfinished.
+size_t DecodeCsi(std::string_view in, std::vector<KeyEvent>& out) {
+  size_t i = 2;
+  // The Linux console's F1..F5: ESC [ [ A..E.
+  if (i < in.size() && in[i] == '[') {
+    if (in.size() < 4) return 0;
+    const char f = in[3];
+    if (f >= 'A' && f <= 'E') out.push_back(KeyEvent::Key(0, FunctionKey(f - 'A' + 1).plain));
+    return 4;
+  }
+  std::array<int, 4> params{};
+  size_t count = 1;
+  bool private_marker = false;
+  for (; i < in.size(); ++i) {
+    const uint8_t c = static_cast<uint8_t>(in[i]);
+    if (c >= '0' && c <= '9') {
+      if (count <= params.size()) params[count - 1] = std::min(params[count - 1] * 10 + (c - '0'), 9999);
+    } else if (c == ';' || c == ':') {
+      ++count;
+    } else if (c >= 0x3C && c <= 0x3F) {
+      private_marker = true;
+    } else if (!(c >= 0x20 && c <= 0x2F)) {
+      break;
+    }
+  }
+  if (i == in.size()) return 0;
+  const uint8_t final = static_cast<uint8_t>(in[i]);
+  // A control byte cuts the sequence short; it is decoded on its own.
+  if (final < 0x40 || final > 0x7E) return i;
+  // Replies to queries and other private reports are not keys.
+  if (private_marker) return i + 1;
+  const int modifier = count >= 2 ? params[1] : 1;
+  switch (final) {
+    case 'A': PushExtended(kUp, modifier, out); break;
+    case 'B': PushExtended(kDown, modifier, out); break;
+    case 'C': PushExtended(kRight, modifier, out); break;
+    case 'D': PushExtended(kLeft, modifier, out); break;
+    case 'H': PushExtended(kHome, modifier, out); break;
+    case 'F': PushExtended(kEnd, modifier, out); break;
+    case 'P': case 'Q': case 'R': case 'S': PushExtended(FunctionKey(final - 'P' + 1), modifier, out); break;
+    case 'Z': out.push_back(KeyEvent::Key(0, kScanTab)); break;  // Shift+Tab
+    case '~':
+      switch (params[0]) {
+        case 1: case 7: PushExtended(kHome, modifier, out); break;
+        case 2: PushExtended(kIns, modifier, out); break;
+        case 3: PushExtended(kDel, modifier, out); break;
+        case 4: case 8: PushExtended(kEnd, modifier, out); break;
+        case 5: PushExtended(kPgUp, modifier, out); break;
+        case 6: PushExtended(kPgDn, modifier, out); break;
+        case 11: case 12: case 13: case 14: case 15:
+          PushExtended(FunctionKey(params[0] - 10), modifier, out);
+          break;
+        case 17: case 18: case 19: case 20: case 21:
+          PushExtended(FunctionKey(params[0] - 11), modifier, out);
+          break;
+        case 23: PushExtended(kF11, modifier, out); break;
+        case 24: PushExtended(kF12, modifier, out); break;
+        default: break;
+      }
+      break;
+    default: break;  // focus reports, mouse and the like
+  }
+  return i + 1;
+}
+
+// "ESC O x": cursor and F1..F4 keys in the terminal's application mode.
+size_t DecodeSs3(std::string_view in, std::vector<KeyEvent>& out) {
+  if (in.size() < 3) return 0;
+  switch (in[2]) {
+    case 'A': PushExtended(kUp, 1, out); break;
+    case 'B': PushExtended(kDown, 1, out); break;
+    case 'C': PushExtended(kRight, 1, out); break;
+    case 'D': PushExtended(kLeft, 1, out); break;
+    case 'H': PushExtended(kHome, 1, out); break;
+    case 'F': PushExtended(kEnd, 1, out); break;
+    case 'P': case 'Q': case 'R': case 'S': PushExtended(FunctionKey(in[2] - 'P' + 1), 1, out); break;
+    case 'M': out.push_back(KeyEvent::Key(13, kScanEnter)); break;  // keypad Enter
+    default: break;
+  }
+  return 3;
+}
+
+size_t DecodeEscape(std::string_view in, bool timed_out, std::vector<KeyEvent>& out) {
+  const KeyEvent esc = KeyEvent::Key(27, kScanEsc);
+  if (in.size() == 1) {
+    if (!timed_out) return 0;
+    out.push_back(esc);
+    return 1;
+  }
+  const uint8_t next = static_cast<uint8_t>(in[1]);
+  if (next == '[' || next == 'O') {
+    const size_t used = next == '[' ? DecodeCsi(in, out) : DecodeSs3(in, out);
+    if (used != 0) return used;
+    if (!timed_out) return 0;
+    // Cut off: Esc was pressed and then the key after it.
+    out.push_back(next == 'O' ? KeyEvent::Key(0, kAsciiScan['o']) : esc);
+    return next == 'O' ? 2 : 1;
+  }
+  switch (next) {
+    case 8: case 0x7F: out.push_back(KeyEvent::Key(0, kScanBackspace)); return 2;
+    case 9: out.push_back(KeyEvent::Key(0, 0xA5)); return 2;
+    case 13: out.push_back(KeyEvent::Key(0, kScanEnter)); return 2;
+    default: break;
+  }
+  if (next >= 0x20 && next < 0x7F) {
+    DecodeAlt(next, out);
+    return 2;
+  }
+  // ESC before another control or ESC: the Esc key, the rest on its own.
+  out.push_back(esc);
+  return 1;
+}
+
+size_t DecodeUtf8Char(std::string_view in, bool timed_out, std::vector<KeyEvent>& out) {
+  const uint8_t lead = static_cast<uint8_t>(in[0]);
+  size_t length;
+  char32_t code;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, code = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, code = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, code = lead & 0x07;
+  } else {
+    return 1;  // a stray byte
+  }
+  for (size_t i = 1; i < length; ++i) {
+    if (i == in.size()) return timed_out ? 1 : 0;
+    const uint8_t c = static_cast<uint8_t>(in[i]);
+    if ((c & 0xC0) != 0x80) return 1;
+    code = (code << 6) | (c & 0x3F);
+  }
+  static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return length;
+  // Typed through Alt and the keypad on a PC: the character with no scan code.
+  const int cp437 = pc::UnicodeToCp437(code);
+  if (cp437 > 0) out.push_back(KeyEvent::Key(static_cast<uint8_t>(cp437), 0));
+  return length;
+}
+
+// One keystroke at in[0]: the bytes taken, 0 if `in` holds only the start of
+// a sequence that may still be completed.
+size_t DecodeOne(std::string_view in, bool timed_out, std::vector<KeyEvent>& out) {
+  const uint8_t b = static_cast<uint8_t>(in[0]);
+  if (b == 0x1B) return DecodeEscape(in, timed_out, out);
+  if (b >= 0x80) return DecodeUtf8Char(in, timed_out, out);
+  DecodeAscii(b, out);
+  return 1;
+}
+
+}  // namespace
+
+uint8_t ScanCodeForAscii(uint8_t ch) { return ch < 0x80 ? kAsciiScan[ch] : 0; }
+
+void KeyDecoder::Feed(std::string_view bytes, int64_t now_ns) {
+  if (bytes.empty()) return;
+  buffer_.append(bytes);
+  last_byte_ns_ = now_ns;
+}
+
+void KeyDecoder::Decode(int64_t now_ns, std::vector<KeyEvent>& out) {
+  const bool timed_out = now_ns - last_byte_ns_ >= kEscapeTimeoutNs;
+  std::string_view rest = buffer_;
+  while (!rest.empty()) {
+    const size_t used = DecodeOne(rest, timed_out, out);
+    if (used == 0) break;
+    rest.remove_prefix(used);
+  }
+  buffer_.erase(0, buffer_.size() - rest.size());
+}
+
+int64_t KeyDecoder::deadline_ns() const {
+  return buffer_.empty() ? INT64_MAX : last_byte_ns_ + kEscapeTimeoutNs;
+}
+
+}  // namespace frontends

@@ -1,0 +1,115 @@
+#include "platform/picture.hpp"
+
+#include "platform/fonts.hpp"
+
+namespace pc {
+namespace {
+
+constexpr int kCellWidth = 9;
+constexpr int kPictureWidth = kTextColumns * kCellWidth;  // 720
+constexpr int kPictureHeight = 400;
+
+// The BIOS cursor shape of the 400-line text mode: scan lines 13-14 of the
+// 16-line cell; with the 8x8 font it sets lines 6-7.
+constexpr int kCursorTop16 = 13, kCursorBottom16 = 14;
+constexpr int kCursorTop8 = 6, kCursorBottom8 = 7;
+
+// Each glyph row as the nine dots the VGA sends out, bit 8 leftmost. The
+// ninth dot repeats the eighth for the line-drawing codes C0-DF, so that
+// horizontal lines and blocks join across cells; elsewhere it is background.
+struct NineDotFonts {
+  uint16_t tall[256][16];
+  uint16_t short_[256][8];
+};
+
+constexpr uint16_t NineDots(uint8_t row, int code) {
+  const bool line_graphics = code >= 0xC0 && code <= 0xDF;
+  return static_cast<uint16_t>((row << 1) | (line_graphics ? (row & 1) : 0));
+}
+
+const NineDotFonts& Fonts() {
+  static const NineDotFonts fonts = [] {
+    NineDotFonts f{};
+    for (int code = 0; code < 256; ++code) {
+      for (int y = 0; y < 16; ++y) f.tall[code][y] = NineDots(kFont8x16[code][y], code);
+      for (int y = 0; y < 8; ++y) f.short_[code][y] = NineDots(kFont8x8[code][y], code);
+    }
+    return f;
+  }();
+  return fonts;
+}
+
+inline void PutRow(uint32_t* p, uint16_t dots, uint32_t fg, uint32_t bg) {
+  const uint32_t diff = fg ^ bg;
+  for (int x = 0; x < kCellWidth; ++x) {
+    const uint32_t on = (dots >> (kCellWidth - 1 - x)) & 1u;
+    p[x] = bg ^ (diff & (0u - on));
+  }
+}
+
+}  // namespace
+
+uint32_t DacColour(const Machine& m, int dac_index) {
+  const Rgb6& c = m.dac()[static_cast<size_t>(dac_index & 0xFF)];
+  return (uint32_t{Dac6To8(c.r & 0x3F)} << 16) | (uint32_t{Dac6To8(c.g & 0x3F)} << 8) |
+         Dac6To8(c.b & 0x3F);
+}
+
+uint32_t TextColour(const Machine& m, int colour) {
+  return DacColour(m, m.attribute_palette()[static_cast<size_t>(colour & 0x0F)]);
+}
+
+void RenderPicture(const Machine& m, Picture& out, const PictureOptions& options) {
+  out.width = kPictureWidth;
+  out.height = kPictureHeight;
+  out.pixels.resize(static_cast<size_t>(kPictureWidth) * kPictureHeight);
+
+  uint32_t colours[16];
+  for (int i = 0; i < 16; ++i) colours[i] = TextColour(m, i);
+
+  const bool tall = m.mode() != VideoMode::Text80x50;
+  const int cell_height = tall ? 16 : 8;
+  const int rows = m.text_rows();
+  const NineDotFonts& fonts = Fonts();
+  const uint8_t* text = m.text_memory();
+  const bool blink = m.blink_enabled();
+
+  for (int row = 0; row < rows; ++row) {
+    uint32_t* line = out.pixels.data() + static_cast<size_t>(row) * cell_height * kPictureWidth;
+    for (int column = 0; column < kTextColumns; ++column, text += 2) {
+      const uint8_t code = text[0];
+      const uint8_t attr = text[1];
+      const uint32_t bg = colours[blink ? (attr >> 4) & 7 : attr >> 4];
+      uint32_t fg = colours[attr & 0x0F];
+      // In the off phase a blinking character is all background.
+      if (blink && (attr & 0x80) && !options.blink_visible) fg = bg;
+      uint32_t* p = line + column * kCellWidth;
+      if (tall) {
+        const uint16_t* glyph = fonts.tall[code];
+        for (int y = 0; y < 16; ++y, p += kPictureWidth) PutRow(p, glyph[y], fg, bg);
+      } else {
+        const uint16_t* glyph = fonts.short_[code];
+        for (int y = 0; y < 8; ++y, p += kPictureWidth) PutRow(p, glyph[y], fg, bg);
+      }
+    }
+  }
+
+  const Cursor& cursor = m.cursor();
+  if (options.show_cursor && cursor.visible && cursor.column >= 0 &&
+      cursor.column < kTextColumns && cursor.row >= 0 && cursor.row < rows) {
+    // The cursor is drawn in the cell's foreground colour whatever the
+    // character's blink phase.
+    const uint8_t attr = m.attr_at(cursor.column, cursor.row);
+    const uint32_t fg = colours[attr & 0x0F];
+    const int top = tall ? kCursorTop16 : kCursorTop8;
+    const int bottom = tall ? kCursorBottom16 : kCursorBottom8;
+    for (int y = top; y <= bottom; ++y) {
+      uint32_t* p = out.pixels.data() +
+                    static_cast<size_t>(cursor.row * cell_height + y) * kPictureWidth +
+                    cursor.column * kCellWidth;
+      for (int x = 0; x < kCellWidth; ++x) p[x] = fg;
+    }
+  }
+}
+
+}  // namespace pc

@@ -1,0 +1,33 @@
+// The picture the emulated display shows, as RGB pixels: the one place that
+// turns the machine's video state into pixels, shared by the PNG dumps and
+// the window.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/machine.hpp"
+
+namespace pc {
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;  // 0x00RRGGBB, row-major
+};
+
+struct PictureOptions {
+  bool blink_visible = true;  // the phase of blinking characters
+  bool show_cursor = false;   // draw the hardware cursor (its visible phase)
+};
+
+// 6-bit DAC intensity to 8 bits, as a VGA's converter rounds it.
+inline uint8_t Dac6To8(uint8_t c) { return static_cast<uint8_t>((c * 259 + 33) >> 6); }
+uint32_t DacColour(const Machine& m, int dac_index);
+// The colour of text attribute colour 0..15 through the attribute palette and DAC.
+uint32_t TextColour(const Machine& m, int colour);
+
+// Text modes: 720x400, 9-pixel cells (the ninth column repeats the eighth for
+// codes 0xC0-0xDF, else background), 16 or 8 pixel rows.
+void RenderPicture(const Machine& m, Picture& out, const PictureOptions& options = {});
+
+}  // namespace pc

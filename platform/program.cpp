@@ -1,0 +1,25 @@
+#include "platform/program.hpp"
+
+#include "platform/machine.hpp"
+
+namespace pc {
+
+int RunProgram(Frontend& frontend, Clock& clock, void (*body)()) {
+  Machine& m = machine();
+  m.Reset(&frontend, &clock);
+  int code = 0;
+  try {
+    frontend.Attach(m);  // may refuse by throwing ProgramExit
+    body();
+  } catch (const ProgramExit& e) {
+    code = e.code;
+  }
+  // Detach also undoes a partial Attach, so the host is restored on every path.
+  try {
+    frontend.Detach(m, code);
+  } catch (const ProgramExit&) {
+  }
+  return code;
+}
+
+}  // namespace pc
