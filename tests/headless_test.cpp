@@ -1,0 +1,263 @@
+// Headless runs: when scripted keys arrive, virtual time, snapshots and the
+// end of a run; and whole programs run as a user's script would run them.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/console.hpp"
+#include "common/screens.hpp"
+#include "frontends/headless/headless_frontend.hpp"
+#include "platform/machine.hpp"
+#include "platform/program.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path FreshDir(const std::string& name) {
+  const fs::path dir = fs::temp_directory_path() / ("corvanth-" + name + "-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+int RunScript(const std::string& script, void (*body)(), const std::string& dump_dir = "") {
+  std::string error;
+  auto parsed = frontends::ParseKeyScript(script, &error);
+  EXPECT_TRUE(parsed) << error;
+  frontends::HeadlessFrontend frontend(std::move(*parsed), dump_dir);
+  pc::VirtualClock clock(pc::CivilTime{1994, 6, 1, 3, 10, 0, 0, 0});
+  return pc::RunProgram(frontend, clock, body);
+}
+
+// What the programs below saw.
+int g_dots = 0;
+int64_t g_key_time_ms = -1;
+
+void DottingProgram() {
+  InitConsole();
+  g_dots = 0;
+  g_key_time_ms = -1;
+  for (int i = 0; i < 1000; ++i) {
+    DelayMs(10);
+    PutChar('.');
+    ++g_dots;
+    if (KeyWaiting()) break;
+  }
+  while (!KeyWaiting()) {
+  }
+  g_key_time_ms = pc::machine().now_ns() / 1'000'000;
+  while (KeyWaiting()) ReadKeyCode();
+}
+
+TEST(Headless, TimedKeysInterruptABusyProgram) {
+  EXPECT_EQ(RunScript("wait=1000 Esc", DottingProgram), 0);
+  EXPECT_EQ(g_dots, 100);
+  EXPECT_EQ(g_key_time_ms, 1000);
+}
+
+TEST(Headless, PlainKeysWaitUntilTheProgramIsIdle) {
+  EXPECT_EQ(RunScript("Esc", DottingProgram), 0);
+  EXPECT_EQ(g_dots, 1000) << "a program that keeps drawing is not waiting for a person";
+  EXPECT_EQ(g_key_time_ms, 10'000);
+}
+
+TEST(Headless, AnIdleProgramMovesTimeToTheNextTimedKey) {
+  static int64_t arrival_ms[3];
+  EXPECT_EQ(RunScript("wait=5000 A B wait=250 C", [] {
+              InitConsole();
+              for (int64_t& t : arrival_ms) {
+                ReadKeyCode();
+                t = pc::machine().now_ns() / 1'000'000;
+              }
+            }),
+            0);
+  EXPECT_EQ(arrival_ms[0], 5000);
+  EXPECT_EQ(arrival_ms[1], 5000);
+  EXPECT_EQ(arrival_ms[2], 5250);
+}
+
+TEST(Headless, EndsWith124WhenTheScriptRunsOutAndWritesTheFinalScreen) {
+  const fs::path dir = FreshDir("end");
+  EXPECT_EQ(RunScript("X", [] {
+              InitConsole();
+              for (;;) PutChar(ReadKeyCode());
+            }, dir.string()),
+            pc::kExitScriptEnded);
+  EXPECT_EQ(Lines(ReadFile(dir / "final.txt")).at(0).substr(0, 2), "X ");
+  fs::remove_all(dir);
+}
+
+TEST(Headless, SnapshotsShowTheScreenWhenTheProgramNextWaits) {
+  const fs::path dir = FreshDir("snap");
+  EXPECT_EQ(RunScript("snap=first A snap=second B", [] {
+              InitConsole();
+              PutText("one");
+              ReadKeyCode();
+              PutText("two");
+              DelayMs(100);
+              PutText("three");
+              ReadKeyCode();
+            }, dir.string()),
+            0);
+  EXPECT_EQ(Lines(ReadFile(dir / "first.txt")).at(0).substr(0, 4), "one ");
+  EXPECT_EQ(Lines(ReadFile(dir / "second.txt")).at(0).substr(0, 12), "onetwothree ");
+  EXPECT_TRUE(fs::exists(dir / "final.png"));
+  fs::remove_all(dir);
+}
+
+TEST(Headless, CtrlBreakFromTheScript) {
+  EXPECT_EQ(RunScript("A Ctrl+Break B", [] {
+              InitConsole();
+              for (;;) PutChar(ReadKeyCode());
+            }),
+            255);
+  EXPECT_EQ(pc::machine().char_at(0, 0), 'A');
+  EXPECT_EQ(pc::machine().char_at(1, 0), '^');
+  EXPECT_EQ(pc::machine().char_at(2, 0), 'C');
+}
+
+TEST(Headless, FadesTakeVirtualTimeOnly) {
+  static int64_t fade_ns = 0;
+  EXPECT_EQ(RunScript("", [] {
+              InitConsole();
+              const int64_t start = pc::machine().now_ns();
+              FadeOut();
+              FadeIn();
+              fade_ns = pc::machine().now_ns() - start;
+            }),
+            0);
+  EXPECT_GE(fade_ns, 127 * pc::kFrameNs);
+  EXPECT_LE(fade_ns, 129 * pc::kFrameNs);
+}
+
+// ---- Whole programs, run as a script user runs them ------------------------
+
+struct Outcome {
+  int status;
+  std::string stderr_text;
+};
+
+Outcome RunDemo(const fs::path& dir, const std::vector<std::string>& env) {
+  const std::string program = std::string(CORVANTH_BIN_DIR) + "/console_demo";
+  const fs::path err = dir / "stderr.txt";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(99);
+    std::vector<std::string> vars = {"CORVANTH_FRONTEND=headless", "PATH=/usr/bin:/bin"};
+    vars.insert(vars.end(), env.begin(), env.end());
+    std::vector<char*> envp;
+    for (auto& v : vars) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    if (!freopen(err.c_str(), "w", stderr) || !freopen("/dev/null", "r", stdin)) _exit(98);
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    execve(program.c_str(), argv, envp.data());
+    _exit(97);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(err)};
+}
+
+uint32_t PngPixel(const fs::path& path, int x, int y, int* width, int* height) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return 0xFFFFFFFF;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+  png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr);
+  *width = static_cast<int>(image.width);
+  *height = static_cast<int>(image.height);
+  const size_t at = (static_cast<size_t>(y) * image.width + x) * 3;
+  return (pixels[at] << 16) | (pixels[at + 1] << 8) | pixels[at + 2];
+}
+
+TEST(HeadlessProgram, FadeImageReadLineAndExit) {
+  const fs::path dir = FreshDir("demo");
+  const Outcome out = RunDemo(dir, {"CORVANTH_DUMP_DIR=" + dir.string(),
+                                    "CORVANTH_KEYS=snap=asking \"Ada\" Enter snap=greeting Esc"});
+  EXPECT_EQ(out.status, 0) << out.stderr_text;
+
+  const std::vector<std::string> text = Lines(ReadFile(dir / "greeting.txt"));
+  ASSERT_EQ(text.size(), 25u);
+  EXPECT_EQ(text[1].substr(0, 10), " ╔══") << "code page 437 as UTF-8";
+  EXPECT_NE(text[13].find("Your name: Ada"), std::string::npos);
+  EXPECT_NE(text[15].find("Hello, Ada! Press a key."), std::string::npos);
+  EXPECT_EQ(Lines(ReadFile(dir / "asking.txt"))[15].find("Hello"), std::string::npos);
+
+  const std::vector<std::string> attrs = Lines(ReadFile(dir / "greeting.attr"));
+  ASSERT_EQ(attrs.size(), 25u);
+  ASSERT_EQ(attrs[13].size(), 160u);
+  EXPECT_EQ(attrs[13].substr(2 * 4, 2), "1E") << "the prompt's colour";
+  EXPECT_EQ(attrs[9].substr(2 * 33, 2), "9F") << "blinking text";
+
+  int width = 0, height = 0;
+  // A cell of blue background, after the fade-in: the full palette.
+  EXPECT_EQ(PngPixel(dir / "greeting.png", 9 * 40 + 4, 16 * 20 + 8, &width, &height), 0x0000AAu);
+  EXPECT_EQ(width, 720);
+  EXPECT_EQ(height, 400);
+  EXPECT_TRUE(fs::exists(dir / "final.txt"));
+  fs::remove_all(dir);
+}
+
+TEST(HeadlessProgram, RuntimeErrorReportAndExitCode) {
+  const fs::path dir = FreshDir("error");
+  const Outcome out = RunDemo(dir, {"CORVANTH_DUMP_DIR=" + dir.string(), "CORVANTH_KEYS=\"fail\" Enter"});
+  EXPECT_EQ(out.status, 5);
+  const std::vector<std::string> text = Lines(ReadFile(dir / "final.txt"));
+  ASSERT_GT(text.size(), 15u);
+  EXPECT_EQ(text[14].substr(0, 47), "Runtime error 5: access denied opening DEMO.DAT");
+  fs::remove_all(dir);
+}
+
+TEST(HeadlessProgram, ScriptEndsAndBreaks) {
+  const fs::path dir = FreshDir("ends");
+  EXPECT_EQ(RunDemo(dir, {"CORVANTH_KEYS=\"Ada\""}).status, 124);
+  EXPECT_EQ(RunDemo(dir, {"CORVANTH_KEYS=\"Ad\" Ctrl+Break"}).status, 255);
+  fs::remove_all(dir);
+}
+
+TEST(HeadlessProgram, RefusesBadSettingsBeforeStarting) {
+  const fs::path dir = FreshDir("refuse");
+  for (const std::vector<std::string>& env :
+       {std::vector<std::string>{"CORVANTH_KEYS=Enterr", "CORVANTH_DUMP_DIR=" + dir.string()},
+        std::vector<std::string>{"CORVANTH_KEYS_FILE=" + (dir / "missing").string()},
+        std::vector<std::string>{"CORVANTH_KEYS=Enter", "CORVANTH_KEYS_FILE=/dev/null"},
+        std::vector<std::string>{"CORVANTH_DATE=1994-13-01"}}) {
+    const Outcome out = RunDemo(dir, env);
+    EXPECT_EQ(out.status, 2) << env[0];
+    EXPECT_FALSE(out.stderr_text.empty()) << env[0];
+    EXPECT_FALSE(fs::exists(dir / "final.txt")) << "the program never started";
+  }
+  fs::remove_all(dir);
+}
+
+TEST(HeadlessProgram, KeysFromAFile) {
+  const fs::path dir = FreshDir("keysfile");
+  std::ofstream(dir / "keys.txt") << "\"Bo\"\nEnter\n  Esc\n";
+  EXPECT_EQ(RunDemo(dir, {"CORVANTH_KEYS_FILE=" + (dir / "keys.txt").string()}).status, 0);
+  fs::remove_all(dir);
+}
+
+}  // namespace
