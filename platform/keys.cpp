@@ -30,45 +30,28 @@ std::string Lower(std::string_view text) {
   return out;
 }
 
+constexpr std::array<uint8_t, 128> MakeAsciiScanTable() {
+  std::array<uint8_t, 128> t{};
+  auto row = [&t](const char* keys, uint8_t first) {
+    for (int i = 0; keys[i] != 0; ++i) t[static_cast<uint8_t>(keys[i])] = static_cast<uint8_t>(first + i);
+  };
+  // Unshifted and shifted legends of each key row of a US keyboard.
+  row("1234567890-=", 0x02);
+  row("!@#$%^&*()_+", 0x02);
+  row("qwertyuiop[]", 0x10);
+  row("QWERTYUIOP{}", 0x10);
+  row("asdfghjkl;'`", 0x1E);
+  row("ASDFGHJKL:\"~", 0x1E);
+  row("\\zxcvbnm,./", 0x2B);
+  row("|ZXCVBNM<>?", 0x2B);
+  t[' '] = 0x39;
+  return t;
+}
+constexpr std::array<uint8_t, 128> kAsciiScan = MakeAsciiScanTable();
+
 }  // namespace
 
-uint8_t ScanCodeForCharacter(uint8_t c) {
-  // Rows of the US layout, by scan code.
-  static constexpr std::string_view kRow1 = "qwertyuiop";  // 0x10..
-  static constexpr std::string_view kRow2 = "asdfghjkl";   // 0x1E..
-  static constexpr std::string_view kRow3 = "zxcvbnm";     // 0x2C..
-  const char lower = static_cast<char>(std::tolower(c));
-  if (c < 128) {
-    if (auto i = kRow1.find(lower); i != std::string_view::npos && std::isalpha(c)) return static_cast<uint8_t>(0x10 + i);
-    if (auto i = kRow2.find(lower); i != std::string_view::npos && std::isalpha(c)) return static_cast<uint8_t>(0x1E + i);
-    if (auto i = kRow3.find(lower); i != std::string_view::npos && std::isalpha(c)) return static_cast<uint8_t>(0x2C + i);
-  }
-  switch (c) {
-    case '1': case '!': return 0x02;
-    case '2': case '@': return 0x03;
-    case '3': case '#': return 0x04;
-    case '4': case '$': return 0x05;
-    case '5': case '%': return 0x06;
-    case '6': case '^': return 0x07;
-    case '7': case '&': return 0x08;
-    case '8': case '*': return 0x09;
-    case '9': case '(': return 0x0A;
-    case '0': case ')': return 0x0B;
-    case '-': case '_': return 0x0C;
-    case '=': case '+': return 0x0D;
-    case '[': case '{': return 0x1A;
-    case ']': case '}': return 0x1B;
-    case ';': case ':': return 0x27;
-    case '\'': case '"': return 0x28;
-    case '`': case '~': return 0x29;
-    case '\\': case '|': return 0x2B;
-    case ',': case '<': return 0x33;
-    case '.': case '>': return 0x34;
-    case '/': case '?': return 0x35;
-    case ' ': return 0x39;
-    default: return 0;
-  }
-}
+uint8_t ScanCodeForCharacter(uint8_t c) { return c < 0x80 ? kAsciiScan[c] : 0; }
 
 std::optional<Keystroke> NamedKey(std::string_view name) {
   const std::string lower = Lower(name);

@@ -1,5 +1,7 @@
 #include "frontends/terminal/key_decoder.hpp"
 
+#include "platform/keys.hpp"
+
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -35,24 +37,6 @@ void PushExtended(const ExtendedKey& key, int modifier, std::vector<KeyEvent>& o
   out.push_back(KeyEvent::Key(0, scan));
 }
 
-constexpr std::array<uint8_t, 128> MakeAsciiScanTable() {
-  std::array<uint8_t, 128> t{};
-  auto row = [&t](const char* keys, uint8_t first) {
-    for (int i = 0; keys[i] != 0; ++i) t[static_cast<uint8_t>(keys[i])] = static_cast<uint8_t>(first + i);
-  };
-  // Unshifted and shifted legends of each key row of a US keyboard.
-  row("1234567890-=", 0x02);
-  row("!@#$%^&*()_+", 0x02);
-  row("qwertyuiop[]", 0x10);
-  row("QWERTYUIOP{}", 0x10);
-  row("asdfghjkl;'`", 0x1E);
-  row("ASDFGHJKL:\"~", 0x1E);
-  row("\\zxcvbnm,./", 0x2B);
-  row("|ZXCVBNM<>?", 0x2B);
-  t[' '] = 0x39;
-  return t;
-}
-constexpr std::array<uint8_t, 128> kAsciiScan = MakeAsciiScanTable();
 
 // A byte below 0x80 other than ESC, as a keystroke.
 void DecodeAscii(uint8_t b, std::vector<KeyEvent>& out) {
@@ -70,9 +54,9 @@ void DecodeAscii(uint8_t b, std::vector<KeyEvent>& out) {
     default: break;
   }
   if (b <= 26) {
-    out.push_back(KeyEvent::Key(b, kAsciiScan['a' + b - 1]));
+    out.push_back(KeyEvent::Key(b, pc::ScanCodeForCharacter(static_cast<uint8_t>('a' + b - 1))));
   } else {
-    out.push_back(KeyEvent::Key(b, kAsciiScan[b]));
+    out.push_back(KeyEvent::Key(b, pc::ScanCodeForCharacter(static_cast<uint8_t>(b))));
   }
 }
 
@@ -89,7 +73,7 @@ void DecodeAlt(uint8_t ch, std::vector<KeyEvent>& out) {
   } else if (ch == ' ') {
     out.push_back(KeyEvent::Key(' ', 0x39));
   } else {
-    out.push_back(KeyEvent::Key(0, kAsciiScan[ch]));
+    out.push_back(KeyEvent::Key(0, pc::ScanCodeForCharacter(static_cast<uint8_t>(ch))));
   }
 }
 
@@ -188,7 +172,7 @@ size_t DecodeEscape(std::string_view in, bool timed_out, std::vector<KeyEvent>& 
     if (used != 0) return used;
     if (!timed_out) return 0;
     // Cut off: Esc was pressed and then the key after it.
-    out.push_back(next == 'O' ? KeyEvent::Key(0, kAsciiScan['o']) : esc);
+    out.push_back(next == 'O' ? KeyEvent::Key(0, pc::ScanCodeForCharacter(static_cast<uint8_t>('o'))) : esc);
     return next == 'O' ? 2 : 1;
   }
   switch (next) {
@@ -245,15 +229,24 @@ size_t DecodeOne(std::string_view in, bool timed_out, std::vector<KeyEvent>& out
 
 }  // namespace
 
-uint8_t ScanCodeForAscii(uint8_t ch) { return ch < 0x80 ? kAsciiScan[ch] : 0; }
 
 void KeyDecoder::Feed(std::string_view bytes, int64_t now_ns) {
   if (bytes.empty()) return;
+  // What waited past its timeout was typed on its own: the new bytes must
+  // not complete it (Esc, then later x, is not Alt+X).
+  if (!buffer_.empty() && now_ns - last_byte_ns_ >= kEscapeTimeoutNs) stale_ = buffer_.size();
   buffer_.append(bytes);
   last_byte_ns_ = now_ns;
 }
 
 void KeyDecoder::Decode(int64_t now_ns, std::vector<KeyEvent>& out) {
+  if (stale_ > 0) {
+    for (std::string_view rest(buffer_.data(), stale_); !rest.empty();) {
+      rest.remove_prefix(DecodeOne(rest, true, out));
+    }
+    buffer_.erase(0, stale_);
+    stale_ = 0;
+  }
   const bool timed_out = now_ns - last_byte_ns_ >= kEscapeTimeoutNs;
   std::string_view rest = buffer_;
   while (!rest.empty()) {

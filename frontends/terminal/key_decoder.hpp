@@ -43,10 +43,9 @@ class KeyDecoder {
 
  private:
   std::string buffer_;  // bytes not yet decoded: at most one unfinished sequence
+  size_t stale_ = 0;  // leading bytes whose timeout passed before the rest came
   int64_t last_byte_ns_ = 0;
 };
 
-// The scan code a US keyboard gives with a printable ASCII character.
-uint8_t ScanCodeForAscii(uint8_t ch);
 
 }  // namespace frontends

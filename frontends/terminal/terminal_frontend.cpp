@@ -186,8 +186,7 @@ TerminalFrontend::TerminalFrontend(pc::RealClock& clock, int in_fd, int out_fd)
 
 TerminalFrontend::~TerminalFrontend() { Restore(); }
 
-void TerminalFrontend::Attach(pc::Machine& m) {
-  (void)m;
+void TerminalFrontend::Attach(pc::Machine& /*m*/) {
   if (!isatty(in_fd_) || !isatty(out_fd_)) {
     std::fputs("The terminal display needs standard input and output to be a terminal.\n", stderr);
     throw pc::ProgramExit{2};
@@ -330,8 +329,10 @@ void TerminalFrontend::Pump(pc::Machine& m) {
   }
   decoder_.Decode(clock_.host_ns(), decoded_);
   for (const KeyEvent& event : decoded_) {
-    // Ctrl-Break does not queue behind the keys a busy program has not read.
+    // Ctrl-Break comes after the keys typed before it, but does not queue
+    // behind those a full keyboard buffer refused.
     if (event.kind == KeyEvent::Kind::Break) {
+      DeliverKeys(m);
       m.PressBreak();
     } else {
       waiting_keys_.push_back(event);

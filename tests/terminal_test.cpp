@@ -1,0 +1,522 @@
+// The terminal front-end: key decoding on its own, and the whole front-end
+// driven through a pseudo-terminal, its output read back with a small VT
+// parser and compared with the emulated screen.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "frontends/terminal/key_decoder.hpp"
+#include "frontends/terminal/terminal_frontend.hpp"
+#include "platform/clock.hpp"
+#include "platform/cp437.hpp"
+#include "platform/machine.hpp"
+#include "platform/picture.hpp"
+
+namespace {
+
+using frontends::KeyDecoder;
+using frontends::KeyEvent;
+
+constexpr int64_t kMs = 1'000'000;
+
+KeyEvent K(int character, int scan) {
+  return KeyEvent::Key(static_cast<uint8_t>(character), static_cast<uint8_t>(scan));
+}
+
+std::string Show(const std::vector<KeyEvent>& events) {
+  std::string s;
+  char buf[32];
+  for (const KeyEvent& e : events) {
+    if (e.kind == KeyEvent::Kind::Break) {
+      s += "Break ";
+    } else {
+      std::snprintf(buf, sizeof buf, "%02X/%02X ", e.character, e.scan);
+      s += buf;
+    }
+  }
+  return s;
+}
+
+struct Chunk {
+  int64_t at_ms;
+  std::string bytes;
+};
+
+struct DecoderCase {
+  const char* name;
+  std::vector<Chunk> chunks;  // each fed and decoded at its time
+  std::vector<KeyEvent> expected;  // after a final decode past every timeout
+};
+
+TEST(KeyDecoder, DecodesTerminalInputIntoBiosKeystrokes) {
+  const std::vector<DecoderCase> cases = {
+      {"letters and scan rows", {{0, "aQzP"}}, {K('a', 0x1E), K('Q', 0x10), K('z', 0x2C), K('P', 0x19)}},
+      {"digits, space, punctuation",
+       {{0, "1 0-!/"}},
+       {K('1', 0x02), K(' ', 0x39), K('0', 0x0B), K('-', 0x0C), K('!', 0x02), K('/', 0x35)}},
+      {"enter, ctrl+enter, tab, both backspaces",
+       {{0, "\r\n\t\x7f\x08"}},
+       {K(13, 0x1C), K(10, 0x1C), K(9, 0x0F), K(8, 0x0E), K(8, 0x0E)}},
+      {"ctrl+letters", {{0, "\x01\x11\x1a"}}, {K(1, 0x1E), K(0x11, 0x10), K(26, 0x2C)}},
+      {"ctrl+c is a break", {{0, "a\x03"}}, {K('a', 0x1E), KeyEvent::Break()}},
+      {"arrows, csi and ss3",
+       {{0, "\x1b[A\x1b[B\x1bOC\x1bOD"}},
+       {K(0, 0x48), K(0, 0x50), K(0, 0x4D), K(0, 0x4B)}},
+      {"home and end in every form",
+       {{0, "\x1b[H\x1b[F\x1bOH\x1bOF\x1b[1~\x1b[4~\x1b[7~\x1b[8~"}},
+       {K(0, 0x47), K(0, 0x4F), K(0, 0x47), K(0, 0x4F), K(0, 0x47), K(0, 0x4F), K(0, 0x47), K(0, 0x4F)}},
+      {"ins del pgup pgdn",
+       {{0, "\x1b[2~\x1b[3~\x1b[5~\x1b[6~"}},
+       {K(0, 0x52), K(0, 0x53), K(0, 0x49), K(0, 0x51)}},
+      {"f1 to f4, ss3 and csi",
+       {{0, "\x1bOP\x1bOS\x1b[11~\x1b[14~\x1b[[A"}},
+       {K(0, 0x3B), K(0, 0x3E), K(0, 0x3B), K(0, 0x3E), K(0, 0x3B)}},
+      {"f5 to f12",
+       {{0, "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~"}},
+       {K(0, 0x3F), K(0, 0x40), K(0, 0x41), K(0, 0x42), K(0, 0x43), K(0, 0x44), K(0, 0x85), K(0, 0x86)}},
+      {"modifier parameters",
+       {{0, "\x1b[1;2A\x1b[1;5D\x1b[1;2P\x1b[15;3~\x1b[24;5~"}},
+       {K(0, 0x48), K(0, 0x73), K(0, 0x54), K(0, 0x6C), K(0, 0x8A)}},
+      {"lone esc after the timeout", {{0, "\x1b"}}, {K(27, 0x01)}},
+      {"esc+letter and esc+digit are alt", {{0, "\x1bx\x1bM\x1b" "1"}}, {K(0, 0x2D), K(0, 0x32), K(0, 0x78)}},
+      {"esc, then a letter after the timeout", {{0, "\x1b"}, {50, "x"}}, {K(27, 0x01), K('x', 0x2D)}},
+      {"esc, then esc+letter", {{0, "\x1b\x1bq"}}, {K(27, 0x01), K(0, 0x10)}},
+      {"sequence split over two reads", {{0, "\x1b["}, {5, "A"}}, {K(0, 0x48)}},
+      {"esc alone in the first read", {{0, "\x1b"}, {5, "[15~b"}}, {K(0, 0x3F), K('b', 0x30)}},
+      {"utf-8 characters through code page 437",
+       {{0, "\xc3\xa9\xe2\x96\x91\xc3\x9c"}},
+       {K(0x82, 0), K(0xB0, 0), K(0x9A, 0)}},
+      {"utf-8 split over two reads", {{0, "\xe2\x96"}, {3, "\x88"}}, {K(0xDB, 0)}},
+      {"unmappable and invalid bytes dropped", {{0, "\xe4\xb8\xad\xff\x80" "a"}}, {K('a', 0x1E)}},
+      {"cut-off utf-8 dropped after the timeout", {{0, "\xc3"}, {100, "b"}}, {K('b', 0x30)}},
+      {"terminal replies are not keys", {{0, "\x1b[?2026;2$y\x1b[?62;22c" "c"}}, {K('c', 0x2E)}},
+  };
+  for (const DecoderCase& c : cases) {
+    KeyDecoder decoder;
+    std::vector<KeyEvent> out;
+    int64_t t = 0;
+    for (const Chunk& chunk : c.chunks) {
+      t = chunk.at_ms * kMs;
+      decoder.Feed(chunk.bytes, t);
+      decoder.Decode(t, out);
+    }
+    decoder.Decode(t + KeyDecoder::kEscapeTimeoutNs, out);
+    EXPECT_EQ(Show(out), Show(c.expected)) << c.name;
+    EXPECT_TRUE(decoder.empty()) << c.name;
+  }
+}
+
+TEST(KeyDecoder, HoldsALoneEscapeUntilItsTimeout) {
+  KeyDecoder decoder;
+  std::vector<KeyEvent> out;
+  decoder.Feed("\x1b", 100 * kMs);
+  EXPECT_EQ(decoder.deadline_ns(), 100 * kMs + KeyDecoder::kEscapeTimeoutNs);
+  decoder.Decode(100 * kMs + KeyDecoder::kEscapeTimeoutNs - 1, out);
+  EXPECT_TRUE(out.empty());
+  decoder.Decode(100 * kMs + KeyDecoder::kEscapeTimeoutNs, out);
+  EXPECT_EQ(Show(out), Show({K(27, 0x01)}));
+  EXPECT_EQ(decoder.deadline_ns(), INT64_MAX);
+}
+
+// ---- Through a pseudo-terminal ----------------------------------------------
+
+// What a terminal would show, rebuilt from the front-end's output.
+struct VtCell {
+  char32_t glyph = U' ';
+  uint32_t fg = 0xFFFFFF, bg = 0;
+  bool blink = false;
+};
+
+class VtScreen {
+ public:
+  VtScreen(int rows, int columns) : rows_(rows), columns_(columns) { Clear(); }
+
+  void Feed(const std::string& bytes) {
+    size_t i = 0;
+    while (i < bytes.size()) {
+      const unsigned char b = static_cast<unsigned char>(bytes[i]);
+      if (b == 0x1b) {
+        i = Escape(bytes, i);
+      } else if (b == '\r') {
+        column = 0, ++i;
+      } else if (b == '\n') {
+        if (row == rows_ - 1) {
+          ++scrolled;
+        } else {
+          ++row;
+        }
+        ++i;
+      } else {
+        const char32_t ch = pc::DecodeUtf8(bytes, i);
+        if (row < rows_ && column < columns_) {
+          At(row, column) = VtCell{ch, fg_, bg_, blink_};
+        }
+        column = std::min(column + 1, columns_ - 1 + (autowrap ? 1 : 0));
+      }
+    }
+  }
+
+  VtCell& At(int r, int c) { return cells_[static_cast<size_t>(r * columns_ + c)]; }
+
+  int row = 0, column = 0;
+  bool cursor_visible = true;
+  bool autowrap = true;
+  int sync_depth = 0;
+  int scrolled = 0;
+
+ private:
+  void Clear() { cells_.assign(static_cast<size_t>(rows_ * columns_), VtCell{U' ', 0xFFFFFF, bg_, false}); }
+
+  size_t Escape(const std::string& s, size_t i) {
+    ++i;  // ESC
+    if (i < s.size() && s[i] != '[') return i + 1;  // two-byte sequences
+    ++i;
+    std::string params;
+    while (i < s.size() && (s[i] < 0x40 || s[i] > 0x7E)) params += s[i++];
+    const char final = s[i++];
+    std::vector<int> p;
+    bool priv = !params.empty() && params[0] == '?';
+    std::string body = priv ? params.substr(1) : params;
+    {
+      int v = 0;
+      bool any = false;
+      for (char ch : body) {
+        if (ch >= '0' && ch <= '9') {
+          v = v * 10 + (ch - '0'), any = true;
+        } else if (ch == ';') {
+          p.push_back(any ? v : 0), v = 0, any = false;
+        }
+      }
+      p.push_back(any ? v : 0);
+    }
+    auto arg = [&](size_t k, int def) { return k < p.size() && p[k] != 0 ? p[k] : def; };
+    switch (final) {
+      case 'H': row = arg(0, 1) - 1, column = arg(1, 1) - 1; break;
+      case 'J': if (arg(0, 0) == 2) Clear(); break;
+      case 'h': case 'l': {
+        const bool on = final == 'h';
+        if (priv && p[0] == 25) cursor_visible = on;
+        if (priv && p[0] == 7) autowrap = on;
+        if (priv && p[0] == 2026) sync_depth += on ? 1 : -1;
+        break;
+      }
+      case 'm':
+        for (size_t k = 0; k < p.size(); ++k) {
+          if (p[k] == 0) fg_ = 0xFFFFFF, bg_ = 0, blink_ = false;
+          else if (p[k] == 5) blink_ = true;
+          else if (p[k] == 25) blink_ = false;
+          else if ((p[k] == 38 || p[k] == 48) && k + 4 < p.size() && p[k + 1] == 2) {
+            const uint32_t rgb = static_cast<uint32_t>(p[k + 2] << 16 | p[k + 3] << 8 | p[k + 4]);
+            (p[k] == 38 ? fg_ : bg_) = rgb;
+            k += 4;
+          }
+        }
+        break;
+      default: break;
+    }
+    return i;
+  }
+
+  int rows_, columns_;
+  uint32_t fg_ = 0xFFFFFF, bg_ = 0;
+  bool blink_ = false;
+  std::vector<VtCell> cells_;
+};
+
+class TerminalFrontendTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master_, 0);
+    ASSERT_EQ(grantpt(master_), 0);
+    ASSERT_EQ(unlockpt(master_), 0);
+    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave_, 0);
+    Resize(25, 80);
+    ASSERT_EQ(tcgetattr(slave_, &before_), 0);
+    reader_ = std::thread([this] {
+      char buf[4096];
+      while (!stop_) {
+        pollfd fd{master_, POLLIN, 0};
+        if (poll(&fd, 1, 10) <= 0) continue;
+        const ssize_t n = read(master_, buf, sizeof buf);
+        if (n <= 0) continue;
+        std::lock_guard lock(mutex_);
+        output_.append(buf, static_cast<size_t>(n));
+      }
+    });
+    frontend_ = std::make_unique<frontends::TerminalFrontend>(clock_, slave_, slave_);
+    m_.Reset(frontend_.get(), &clock_);
+  }
+
+  void TearDown() override {
+    frontend_.reset();
+    m_.Reset(nullptr, nullptr);
+    stop_ = true;
+    if (reader_.joinable()) reader_.join();
+    if (slave_ >= 0) close(slave_);
+    if (master_ >= 0) close(master_);
+  }
+
+  void Resize(int rows, int columns) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    ioctl(master_, TIOCSWINSZ, &size);
+  }
+
+  // Everything written to the terminal since the last call, once it is quiet.
+  std::string Output() {
+    std::string taken;
+    for (int quiet = 0; quiet < 5;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      std::lock_guard lock(mutex_);
+      if (output_.empty()) {
+        ++quiet;
+      } else {
+        taken += output_;
+        output_.clear();
+        quiet = 0;
+      }
+    }
+    return taken;
+  }
+
+  void Type(const std::string& bytes) {
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  // Waits as the machine would until `count` keys are queued or a second passes.
+  void PumpUntilKeys(size_t count) {
+    const int64_t give_up = clock_.host_ns() + 1000 * kMs;
+    while (m_.keys_queued() < count && clock_.host_ns() < give_up) {
+      frontend_->Wait(m_, std::min(give_up, clock_.host_ns() + 100 * kMs));
+      frontend_->Pump(m_);
+    }
+  }
+
+  // Every cell of the emulated screen as the terminal should show it, with
+  // the view's top-left at screen cell (top, left).
+  void ExpectShows(VtScreen& vt, int rows, int columns, int top = 0, int left = 0) {
+    int mismatches = 0;
+    for (int r = 0; r < rows; ++r) {
+      for (int c = 0; c < columns; ++c) {
+        const uint8_t ch = m_.char_at(left + c, top + r);
+        const uint8_t attr = m_.attr_at(left + c, top + r);
+        const VtCell& got = vt.At(r, c);
+        const bool blank = ch == 0 || ch == ' ' || ch == 0xFF;
+        const bool ok = got.glyph == (blank ? U' ' : pc::Cp437ToUnicode(ch)) &&
+                        got.bg == pc::TextColour(m_, (attr >> 4) & 7) &&
+                        (blank || (got.fg == pc::TextColour(m_, attr & 15) && got.blink == ((attr & 0x80) != 0)));
+        if (!ok && ++mismatches <= 5) {
+          ADD_FAILURE() << "cell row " << top + r << " column " << left + c << ": code " << int(ch) << " attr "
+                        << int(attr) << " shows U+" << std::hex << uint32_t(got.glyph) << " fg " << got.fg << " bg "
+                        << got.bg << " blink " << got.blink;
+        }
+      }
+    }
+    EXPECT_EQ(mismatches, 0);
+  }
+
+  void FillPattern(int rows) {
+    uint8_t* text = m_.text_memory_for_write();
+    for (int i = 0; i < rows * pc::kTextColumns; ++i) {
+      text[2 * i] = static_cast<uint8_t>(i * 7 + i / 80);
+      text[2 * i + 1] = static_cast<uint8_t>(i * 13 + 5);
+    }
+  }
+
+  int master_ = -1, slave_ = -1;
+  termios before_{};
+  pc::RealClock clock_;
+  pc::Machine& m_ = pc::machine();
+  std::unique_ptr<frontends::TerminalFrontend> frontend_;
+  std::thread reader_;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::string output_;
+};
+
+TEST_F(TerminalFrontendTest, DrawsTheScreenAndThenOnlyWhatChanged) {
+  frontend_->Attach(m_);
+  FillPattern(25);
+  m_.SetCursor(10, 5);
+  frontend_->Present(m_);
+  VtScreen vt(25, 80);
+  std::string out = Output();
+  vt.Feed(out);
+  ExpectShows(vt, 25, 80);
+  EXPECT_EQ(vt.row, 5);
+  EXPECT_EQ(vt.column, 10);
+  EXPECT_TRUE(vt.cursor_visible);
+  EXPECT_FALSE(vt.autowrap);
+  EXPECT_EQ(vt.sync_depth, 0);
+  EXPECT_NE(out.find("\x1b[?2026h"), std::string::npos);
+
+  // Nothing changed: nothing sent.
+  frontend_->Present(m_);
+  EXPECT_EQ(Output(), "");
+
+  // Three cells changed: a short update, not a redraw.
+  uint8_t* text = m_.text_memory_for_write();
+  text[(3 * 80 + 4) * 2] = 'X';
+  text[(3 * 80 + 5) * 2] = 'Y';
+  text[(20 * 80 + 79) * 2 + 1] = 0x9E;
+  frontend_->Present(m_);
+  out = Output();
+  vt.Feed(out);
+  ExpectShows(vt, 25, 80);
+  EXPECT_LT(out.size(), 200u) << out.size();
+  EXPECT_EQ(vt.row, 5);
+  EXPECT_EQ(vt.column, 10);
+
+  // A palette change recolours the screen; a hidden cursor is hidden.
+  m_.PortOut(0x3C8, 1);
+  for (uint8_t v : {63, 10, 0}) m_.PortOut(0x3C9, v);
+  m_.SetCursorVisible(false);
+  frontend_->Present(m_);
+  vt.Feed(Output());
+  ExpectShows(vt, 25, 80);
+  EXPECT_FALSE(vt.cursor_visible);
+}
+
+TEST_F(TerminalFrontendTest, SmallTerminalFollowsTheCursorAndResizes) {
+  Resize(20, 60);
+  frontend_->Attach(m_);
+  m_.SetMode(pc::VideoMode::Text80x50);
+  FillPattern(50);
+  m_.SetCursor(70, 30);
+  frontend_->Present(m_);
+  VtScreen small(20, 60);
+  small.Feed(Output());
+  ExpectShows(small, 20, 60, 30 - 19, 70 - 59);
+  EXPECT_EQ(small.row, 19);
+  EXPECT_EQ(small.column, 59);
+
+  // Grown past the screen: all of it, at the top left.
+  Resize(60, 100);
+  raise(SIGWINCH);
+  frontend_->Present(m_);
+  VtScreen big(60, 100);
+  big.Feed(Output());
+  ExpectShows(big, 50, 80);
+  EXPECT_EQ(big.row, 30);
+  EXPECT_EQ(big.column, 70);
+}
+
+TEST_F(TerminalFrontendTest, TypedKeysReachTheKeyboard) {
+  frontend_->Attach(m_);
+  Type("\x1b[Ax\xc3\xa9\r");
+  PumpUntilKeys(4);
+  ASSERT_EQ(m_.keys_queued(), 4u);
+  EXPECT_EQ(m_.ReadKey(), std::make_pair(uint8_t{0}, uint8_t{0x48}));
+  EXPECT_EQ(m_.ReadKey(), std::make_pair(uint8_t{'x'}, uint8_t{0x2D}));
+  EXPECT_EQ(m_.ReadKey(), std::make_pair(uint8_t{0x82}, uint8_t{0}));
+  EXPECT_EQ(m_.ReadKey(), std::make_pair(uint8_t{13}, uint8_t{0x1C}));
+
+  // A lone Esc comes through once its timeout passes, without more input.
+  Type("\x1b");
+  PumpUntilKeys(1);
+  ASSERT_EQ(m_.keys_queued(), 1u);
+  EXPECT_EQ(m_.ReadKey(), std::make_pair(uint8_t{27}, uint8_t{0x01}));
+
+  // Keys beyond the 15 the buffer holds wait in the front-end.
+  Type(std::string(20, 'a'));
+  PumpUntilKeys(15);
+  EXPECT_EQ(m_.keys_queued(), 15u);
+  for (int i = 0; i < 15; ++i) m_.ReadKey();
+  frontend_->Pump(m_);
+  EXPECT_EQ(m_.keys_queued(), 5u);
+  for (int i = 0; i < 5; ++i) m_.ReadKey();
+
+  Type("\x03");
+  for (int i = 0; i < 100 && !m_.break_pending(); ++i) {
+    frontend_->Wait(m_, clock_.host_ns() + 10 * kMs);
+    frontend_->Pump(m_);
+  }
+  EXPECT_TRUE(m_.break_pending());
+}
+
+TEST_F(TerminalFrontendTest, TerminationSignalEndsTheProgramAtItsNextWait) {
+  frontend_->Attach(m_);
+  raise(SIGTERM);
+  frontend_->Pump(m_);
+  try {
+    m_.DelayMs(1);
+    ADD_FAILURE() << "no exit";
+  } catch (const pc::ProgramExit& e) {
+    EXPECT_EQ(e.code, 128 + SIGTERM);
+  }
+}
+
+TEST_F(TerminalFrontendTest, DetachLeavesTheScreenAndRestoresTheTerminal) {
+  struct sigaction before_term {};
+  sigaction(SIGTERM, nullptr, &before_term);
+  frontend_->Attach(m_);
+  termios raw{};
+  tcgetattr(slave_, &raw);
+  EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG), 0u);
+
+  m_.ConsoleWrite("C:\\>done");
+  m_.SetCursorVisible(false);
+  frontend_->Detach(m_, 0);
+  VtScreen vt(25, 80);
+  vt.Feed(Output());
+  EXPECT_EQ(vt.At(0, 0).glyph, U'C');
+  EXPECT_EQ(vt.At(0, 7).glyph, U'e');
+  EXPECT_EQ(vt.row, 1);  // the shell's prompt goes below the program's cursor
+  EXPECT_EQ(vt.column, 0);
+  EXPECT_TRUE(vt.cursor_visible);
+  EXPECT_TRUE(vt.autowrap);
+
+  termios after{};
+  ASSERT_EQ(tcgetattr(slave_, &after), 0);
+  EXPECT_EQ(after.c_iflag, before_.c_iflag);
+  EXPECT_EQ(after.c_oflag, before_.c_oflag);
+  EXPECT_EQ(after.c_lflag, before_.c_lflag);
+  EXPECT_EQ(after.c_cflag, before_.c_cflag);
+  EXPECT_EQ(0, std::memcmp(after.c_cc, before_.c_cc, sizeof after.c_cc));
+  struct sigaction after_term {};
+  sigaction(SIGTERM, nullptr, &after_term);
+  EXPECT_EQ(after_term.sa_handler, before_term.sa_handler);
+
+  // A second Detach, or one after an Attach that never happened, is harmless.
+  frontend_->Detach(m_, 0);
+  EXPECT_EQ(Output(), "");
+}
+
+TEST_F(TerminalFrontendTest, RefusesWhatIsNotATerminal) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  frontends::TerminalFrontend piped(clock_, fds[0], fds[1]);
+  testing::internal::CaptureStderr();
+  try {
+    piped.Attach(m_);
+    ADD_FAILURE() << "attached to a pipe";
+  } catch (const pc::ProgramExit& e) {
+    EXPECT_EQ(e.code, 2);
+  }
+  EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+  piped.Detach(m_, 2);
+  close(fds[0]);
+  close(fds[1]);
+}
+
+}  // namespace
