@@ -8,7 +8,7 @@
 #include "platform/cp437.hpp"
 #include "platform/picture.hpp"
 
-namespace pc {
+namespace frontends {
 namespace {
 
 bool WriteFile(const std::string& path, const std::string& contents, std::string* error) {
@@ -30,19 +30,19 @@ bool WriteFile(const std::string& path, const std::string& contents, std::string
 
 }  // namespace
 
-bool WriteScreenDumps(const Machine& m, const std::string& dir, const std::string& name,
+bool WriteScreenDumps(const pc::Machine& m, const std::string& dir, const std::string& name,
                       std::string* error) {
   const std::string base = (dir.empty() ? std::string(".") : dir) + "/" + name;
   const int rows = m.text_rows();
 
   std::string text;
   std::string attrs;
-  text.reserve(static_cast<size_t>(rows) * (kTextColumns * 3 + 1));
-  attrs.reserve(static_cast<size_t>(rows) * (kTextColumns * 2 + 1));
+  text.reserve(static_cast<size_t>(rows) * (pc::kTextColumns * 3 + 1));
+  attrs.reserve(static_cast<size_t>(rows) * (pc::kTextColumns * 2 + 1));
   static const char kHex[] = "0123456789ABCDEF";
   for (int row = 0; row < rows; ++row) {
-    for (int column = 0; column < kTextColumns; ++column) {
-      AppendUtf8(text, Cp437ToUnicode(m.char_at(column, row)));
+    for (int column = 0; column < pc::kTextColumns; ++column) {
+      pc::AppendUtf8(text, pc::Cp437ToUnicode(m.char_at(column, row)));
       const uint8_t attr = m.attr_at(column, row);
       attrs += kHex[attr >> 4];
       attrs += kHex[attr & 0x0F];
@@ -53,9 +53,9 @@ bool WriteScreenDumps(const Machine& m, const std::string& dir, const std::strin
   if (!WriteFile(base + ".txt", text, error)) return false;
   if (!WriteFile(base + ".attr", attrs, error)) return false;
 
-  Picture picture;
-  RenderPicture(m, picture);
+  pc::Picture picture;
+  pc::RenderPicture(m, picture);
   return WritePng(base + ".png", picture, error);
 }
 
-}  // namespace pc
+}  // namespace frontends

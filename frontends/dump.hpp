@@ -6,13 +6,13 @@
 
 #include "platform/machine.hpp"
 
-namespace pc {
+namespace frontends {
 
 // Writes DIR/NAME.txt (each row as UTF-8 through the code page 437 glyphs,
 // untrimmed, one line per row), DIR/NAME.attr (each row's attribute bytes as
 // upper-case hex pairs) and DIR/NAME.png (the picture with default options).
 // On failure returns false and says why in `error`, if given.
-bool WriteScreenDumps(const Machine& m, const std::string& dir, const std::string& name,
+bool WriteScreenDumps(const pc::Machine& m, const std::string& dir, const std::string& name,
                       std::string* error);
 
-}  // namespace pc
+}  // namespace frontends

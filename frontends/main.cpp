@@ -1,11 +1,14 @@
 // main() of every program on the emulated PC. Programs take no arguments;
 // the front-end and its settings come from the environment:
 //
-//   CORVANTH_FRONTEND   window | terminal | headless (default: the terminal
-//                       when standard input and output are one)
+//   CORVANTH_FRONTEND   window | terminal | headless (default: the window
+//                       when there is a display, else the terminal when
+//                       standard input and output are one)
 //   CORVANTH_KEYS       headless: the key script itself
 //   CORVANTH_KEYS_FILE  headless: a file holding the key script
-//   CORVANTH_DUMP_DIR   headless: where snap= and the final screen are written
+//   CORVANTH_DUMP_DIR   where snap= (headless) and the final screen are written
+//   CORVANTH_WINDOW_SCALE    window: the picture's starting scale, 1 to 8
+//   CORVANTH_WINDOW_CAPTURE  window: a PNG of what the window shows at the end
 //   CORVANTH_DATE       headless: the date the machine starts at, YYYY-MM-DD
 //   CORVANTH_TIME       headless: the time of day it starts at, HH:MM:SS
 #include <unistd.h>
@@ -21,6 +24,7 @@
 
 #include "frontends/headless/headless_frontend.hpp"
 #include "frontends/terminal/terminal_frontend.hpp"
+#include "frontends/window/window_frontend.hpp"
 #include "platform/clock.hpp"
 #include "platform/program.hpp"
 
@@ -96,12 +100,28 @@ int RunTerminal() {
   return pc::RunProgram(frontend, clock, &pc::ProgramMain);
 }
 
+int RunWindow() {
+  frontends::WindowOptions options;
+  const std::string scale = Env("CORVANTH_WINDOW_SCALE");
+  if (!scale.empty()) {
+    if (scale.size() != 1 || scale[0] < '1' || scale[0] > '8') Refuse("CORVANTH_WINDOW_SCALE must be 1 to 8");
+    options.scale = scale[0] - '0';
+  }
+  options.dump_dir = Env("CORVANTH_DUMP_DIR");
+  options.capture_path = Env("CORVANTH_WINDOW_CAPTURE");
+  pc::RealClock clock;
+  frontends::WindowFrontend frontend(clock, options);
+  return pc::RunProgram(frontend, clock, &pc::ProgramMain);
+}
+
 }  // namespace
 
 int main() {
   std::string choice = Env("CORVANTH_FRONTEND");
   if (choice.empty()) {
-    if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+    if (frontends::WindowFrontend::Available()) {
+      choice = "window";
+    } else if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
       choice = "terminal";
     } else {
       Refuse("no display and no terminal to run on; set CORVANTH_FRONTEND=headless to run from a script");
@@ -109,6 +129,6 @@ int main() {
   }
   if (choice == "headless") return RunHeadless();
   if (choice == "terminal") return RunTerminal();
-  if (choice == "window") Refuse("the window front-end is not available in this build; use CORVANTH_FRONTEND=terminal");
+  if (choice == "window") return RunWindow();
   Refuse("unknown front-end '" + choice + "' (window, terminal or headless)");
 }

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-namespace pc {
+namespace frontends {
 namespace {
 
 void SetError(std::string* error, const std::string& message) {
@@ -26,7 +26,7 @@ void OnPngWarning(png_structp, png_const_charp) {}
 
 }  // namespace
 
-bool WritePng(const std::string& path, const Picture& picture, std::string* error) {
+bool WritePng(const std::string& path, const pc::Picture& picture, std::string* error) {
   if (picture.width <= 0 || picture.height <= 0 ||
       picture.pixels.size() != static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height)) {
     SetError(error, "cannot write " + path + ": empty or inconsistent picture");
@@ -81,4 +81,4 @@ bool WritePng(const std::string& path, const Picture& picture, std::string* erro
   return true;
 }
 
-}  // namespace pc
+}  // namespace frontends

@@ -5,9 +5,9 @@
 
 #include "platform/picture.hpp"
 
-namespace pc {
+namespace frontends {
 
 // 8-bit RGB. On failure returns false and, if `error` is given, says why.
-bool WritePng(const std::string& path, const Picture& picture, std::string* error = nullptr);
+bool WritePng(const std::string& path, const pc::Picture& picture, std::string* error = nullptr);
 
-}  // namespace pc
+}  // namespace frontends

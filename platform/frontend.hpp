@@ -8,6 +8,7 @@
 namespace pc {
 
 class Machine;
+class MusicSource;
 
 class Frontend {
  public:
@@ -27,6 +28,10 @@ class Frontend {
   // Returns true if the front-end handled the idle moment itself (scripted
   // input); false lets the machine block until the next frame.
   virtual bool Idle(Machine&) { return false; }
+  // The speaker plays `hz` (0: silence) from machine time `time_ns` on.
+  virtual void Tone(Machine&, int64_t /*time_ns*/, int /*hz*/) {}
+  // Music to mix into the sound from now on (null: none).
+  virtual void SetMusic(Machine&, MusicSource*) {}
   // Whether Present must be called at every frame of machine time.
   virtual bool wants_frames() const { return true; }
   // The program has ended with `exit_code`; give the host back.

@@ -48,6 +48,7 @@ void Machine::Reset(Frontend* frontend, Clock* clock) {
   key_head_ = key_tail_ = 0;
   break_pending_ = false;
   tone_hz_ = 0;
+  music_ = nullptr;
   tone_events_.clear();
 
   now_ = real_clock_ ? clock_->host_ns() : 0;
@@ -269,11 +270,19 @@ void Machine::StartTone(int hz) {
   if (hz <= 18) return;
   tone_hz_ = hz;
   if (tone_events_.size() < kMaxToneEvents) tone_events_.push_back({now_, hz});
+  if (frontend_) frontend_->Tone(*this, now_, hz);
 }
 
 void Machine::StopTone() {
-  if (tone_hz_ != 0 && tone_events_.size() < kMaxToneEvents) tone_events_.push_back({now_, 0});
+  if (tone_hz_ == 0) return;
+  if (tone_events_.size() < kMaxToneEvents) tone_events_.push_back({now_, 0});
   tone_hz_ = 0;
+  if (frontend_) frontend_->Tone(*this, now_, 0);
+}
+
+void Machine::SetMusic(MusicSource* music) {
+  music_ = music;
+  if (frontend_) frontend_->SetMusic(*this, music);
 }
 
 // ---- Time ------------------------------------------------------------------

@@ -19,6 +19,7 @@
 namespace pc {
 
 class Frontend;
+class MusicSource;
 
 enum class VideoMode : uint8_t {
   Text80x25,  // 9x16 font, 720x400 on a VGA
@@ -147,6 +148,9 @@ class Machine {
   void StartTone(int hz);
   void StopTone();
   int tone_hz() const { return tone_hz_; }
+  // Music mixed with the speaker by the front-end's sound device.
+  void SetMusic(MusicSource* music);
+  MusicSource* music() const { return music_; }
   const std::vector<ToneEvent>& tone_events() const { return tone_events_; }
 
   // ---- Time --------------------------------------------------------------
@@ -219,6 +223,7 @@ class Machine {
   bool break_pending_ = false;
 
   int tone_hz_ = 0;
+  MusicSource* music_ = nullptr;
   std::vector<ToneEvent> tone_events_;
 
   int64_t now_ = 0;

@@ -331,7 +331,7 @@ TEST(DumpTest, PngReadsBackAsTheSamePixels) {
   picture.pixels = {0xFF0000, 0x00FF00, 0x0000FF, 0x123456, 0xFFFFFF, 0x000000};
   const std::string path = MakeTempDir() + "/p.png";
   std::string error;
-  ASSERT_TRUE(pc::WritePng(path, picture, &error)) << error;
+  ASSERT_TRUE(frontends::WritePng(path, picture, &error)) << error;
 
   png_image image;
   std::memset(&image, 0, sizeof image);
@@ -357,7 +357,7 @@ TEST(DumpTest, WritesTextAttributesAndPicture) {
     Put(m, 79, m.text_rows() - 1, 0xFE, 0xAF);
     const std::string dir = MakeTempDir();
     std::string error;
-    ASSERT_TRUE(pc::WriteScreenDumps(m, dir, "screen", &error)) << error;
+    ASSERT_TRUE(frontends::WriteScreenDumps(m, dir, "screen", &error)) << error;
 
     const std::string blank(80, ' ');
     std::string text = "Hi\u263A \u2554\u2550" + std::string(74, ' ') + "\n";
@@ -386,7 +386,7 @@ TEST(DumpTest, WritesTextAttributesAndPicture) {
 TEST(DumpTest, ReportsAnUnwritableDirectory) {
   pc::Machine& m = FreshMachine();
   std::string error;
-  EXPECT_FALSE(pc::WriteScreenDumps(m, "/nonexistent-dir/for-dumps", "screen", &error));
+  EXPECT_FALSE(frontends::WriteScreenDumps(m, "/nonexistent-dir/for-dumps", "screen", &error));
   EXPECT_NE(error.find("/nonexistent-dir/for-dumps/screen.txt"), std::string::npos) << error;
 }
 

@@ -270,6 +270,7 @@ void TerminalFrontend::Restore() {
 }
 
 void TerminalFrontend::Detach(pc::Machine& m, int /*exit_code*/) {
+  sound_.Close();
   if (attached_ && g.raw_active) {
     Present(m);
   }

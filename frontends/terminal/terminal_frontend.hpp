@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "frontends/sound/sound_device.hpp"
 #include "frontends/terminal/key_decoder.hpp"
 #include "platform/clock.hpp"
 #include "platform/frontend.hpp"
@@ -29,6 +30,8 @@ class TerminalFrontend final : public pc::Frontend {
   void Pump(pc::Machine& m) override;
   void Wait(pc::Machine& m, int64_t deadline_ns) override;
   void Detach(pc::Machine& m, int exit_code) override;
+  void Tone(pc::Machine&, int64_t time_ns, int hz) override { sound_.Tone(time_ns, hz); }
+  void SetMusic(pc::Machine&, pc::MusicSource* music) override { sound_.SetMusic(music); }
 
  private:
   // What one terminal cell shows. Blank cells show only their background,
@@ -61,6 +64,7 @@ class TerminalFrontend final : public pc::Frontend {
   bool input_closed_ = false;
   bool exit_requested_ = false;
 
+  SoundDevice sound_;  // a terminal has no speaker, but the host may
   KeyDecoder decoder_;
   std::vector<KeyEvent> decoded_;
   std::deque<KeyEvent> waiting_keys_;  // refused by a full keyboard buffer

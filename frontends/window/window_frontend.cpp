@@ -1,0 +1,358 @@
+#include "frontends/window/window_frontend.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <iostream>
+
+#include "frontends/dump.hpp"
+#include "frontends/png.hpp"
+#include "platform/cp437.hpp"
+#include "platform/machine.hpp"
+
+namespace frontends {
+namespace {
+
+constexpr int kTextWidth = 720;
+constexpr int kTextHeight = 400;
+constexpr int64_t kTitleMessageNs = 2'500'000'000;
+
+// Extended keys: plain, shift, ctrl and alt scan codes (0: none).
+struct ExtendedKey {
+  SDL_Keycode key;
+  uint8_t plain, shift, ctrl, alt;
+};
+
+constexpr ExtendedKey kExtendedKeys[] = {
+    {SDLK_UP, 0x48, 0x48, 0x8D, 0x98},     {SDLK_DOWN, 0x50, 0x50, 0x91, 0xA0},
+    {SDLK_LEFT, 0x4B, 0x4B, 0x73, 0x9B},   {SDLK_RIGHT, 0x4D, 0x4D, 0x74, 0x9D},
+    {SDLK_HOME, 0x47, 0x47, 0x77, 0x97},   {SDLK_END, 0x4F, 0x4F, 0x75, 0x9F},
+    {SDLK_PAGEUP, 0x49, 0x49, 0x84, 0x99}, {SDLK_PAGEDOWN, 0x51, 0x51, 0x76, 0xA1},
+    {SDLK_INSERT, 0x52, 0x52, 0x92, 0xA2}, {SDLK_DELETE, 0x53, 0x53, 0x93, 0xA3},
+    {SDLK_F1, 0x3B, 0x54, 0x5E, 0x68},     {SDLK_F2, 0x3C, 0x55, 0x5F, 0x69},
+    {SDLK_F3, 0x3D, 0x56, 0x60, 0x6A},     {SDLK_F4, 0x3E, 0x57, 0x61, 0x6B},
+    {SDLK_F5, 0x3F, 0x58, 0x62, 0x6C},     {SDLK_F6, 0x40, 0x59, 0x63, 0x6D},
+    {SDLK_F7, 0x41, 0x5A, 0x64, 0x6E},     {SDLK_F8, 0x42, 0x5B, 0x65, 0x6F},
+    {SDLK_F9, 0x43, 0x5C, 0x66, 0x70},     {SDLK_F10, 0x44, 0x5D, 0x67, 0x71},
+    {SDLK_F11, 0x85, 0x87, 0x89, 0x8B},    {SDLK_F12, 0x86, 0x88, 0x8A, 0x8C},
+};
+
+bool Blinking(const pc::Machine& m) { return (m.frame_count() / pc::kBlinkFrames) % 2 == 0; }
+
+}  // namespace
+
+WindowFrontend::WindowFrontend(pc::RealClock& clock, WindowOptions options)
+    : clock_(clock), options_(std::move(options)) {}
+
+WindowFrontend::~WindowFrontend() {
+  sound_.Close();
+  if (window_) SDL_DestroyWindow(window_);
+  if (video_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool WindowFrontend::Available() {
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (display && *display) || (wayland && *wayland);
+}
+
+void WindowFrontend::Attach(pc::Machine& m) {
+  // The window's surface goes to the display directly (shared memory on X11)
+  // rather than through a GL texture, which costs a software GL a whole
+  // frame for each cursor blink.
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    std::cerr << "corvanth: cannot open a window: " << SDL_GetError() << '\n';
+    throw pc::ProgramExit{2};
+  }
+  video_started_ = true;
+  int scale = options_.scale;
+  if (scale <= 0) {
+    // The largest whole factor that leaves room for the desktop's panels.
+    SDL_Rect usable{0, 0, kTextWidth * 2, kTextHeight * 2};
+    SDL_GetDisplayUsableBounds(0, &usable);
+    scale = std::clamp(std::min((usable.w - 40) / kTextWidth, (usable.h - 80) / kTextHeight), 1, 3);
+  }
+  const char* name = program_invocation_short_name;
+  program_title_ = name && *name ? name : "corvanth";
+  window_ = SDL_CreateWindow(program_title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             kTextWidth * scale, kTextHeight * scale, SDL_WINDOW_RESIZABLE);
+  if (window_) Layout();
+  if (!surface_) {
+    std::cerr << "corvanth: cannot open a window: " << SDL_GetError() << '\n';
+    throw pc::ProgramExit{2};
+  }
+  SDL_SetWindowMinimumSize(window_, kTextWidth / 2, kTextHeight / 2);
+  SDL_StartTextInput();
+  Present(m);
+}
+
+void WindowFrontend::Layout() {
+  surface_ = SDL_GetWindowSurface(window_);
+  if (!surface_) return;
+  const int w = surface_->w, h = surface_->h;
+  const int scale = std::min(w / kTextWidth, h / kTextHeight);
+  SDL_Rect& rect = picture_rect_;
+  if (scale >= 1) {
+    rect.w = kTextWidth * scale;
+    rect.h = kTextHeight * scale;
+  } else if (w * kTextHeight < h * kTextWidth) {
+    rect.w = std::max(1, w);
+    rect.h = std::max(1, w * kTextHeight / kTextWidth);
+  } else {
+    rect.h = std::max(1, h);
+    rect.w = std::max(1, h * kTextWidth / kTextHeight);
+  }
+  rect.x = (w - rect.w) / 2;
+  rect.y = (h - rect.h) / 2;
+  source_x_.resize(static_cast<size_t>(rect.w));
+  source_y_.resize(static_cast<size_t>(rect.h));
+  for (int x = 0; x < rect.w; ++x) source_x_[x] = x * kTextWidth / rect.w;
+  for (int y = 0; y < rect.h; ++y) source_y_[y] = y * kTextHeight / rect.h;
+  SDL_FillRect(surface_, nullptr, SDL_MapRGB(surface_->format, 0, 0, 0));
+  shown_.pixels.clear();  // everything must be drawn again
+  redraw_ = true;
+}
+
+void WindowFrontend::Draw(const pc::Machine& m, const pc::PictureOptions& options) {
+  pc::RenderPicture(m, picture_, options);
+  const int width = picture_.width, height = picture_.height;
+  // The bounding box of the picture's pixels that changed.
+  int x0 = 0, y0 = 0, x1 = width, y1 = height;
+  if (shown_.pixels.size() == picture_.pixels.size() && shown_.width == width) {
+    x0 = width;
+    y0 = height;
+    x1 = y1 = 0;
+    for (int y = 0; y < height; ++y) {
+      const uint32_t* a = &picture_.pixels[static_cast<size_t>(y) * width];
+      const uint32_t* b = &shown_.pixels[static_cast<size_t>(y) * width];
+      if (std::equal(a, a + width, b)) continue;
+      y0 = std::min(y0, y);
+      y1 = y + 1;
+      int left = 0, right = width;
+      while (a[left] == b[left]) ++left;
+      while (a[right - 1] == b[right - 1]) --right;
+      x0 = std::min(x0, left);
+      x1 = std::max(x1, right);
+    }
+    if (y1 == 0) return;  // nothing changed
+  }
+  std::swap(shown_, picture_);
+
+  // The window pixels whose picture pixel lies in that box.
+  const SDL_Rect& rect = picture_rect_;
+  auto first_at_least = [](const std::vector<int>& map, int value) {
+    return static_cast<int>(std::lower_bound(map.begin(), map.end(), value) - map.begin());
+  };
+  const int dx0 = first_at_least(source_x_, x0), dx1 = first_at_least(source_x_, x1);
+  const int dy0 = first_at_least(source_y_, y0), dy1 = first_at_least(source_y_, y1);
+  if (dx0 >= dx1 || dy0 >= dy1) return;
+
+  if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
+  const SDL_PixelFormat* format = surface_->format;
+  const bool xrgb = format->BytesPerPixel == 4 && format->Rmask == 0xFF0000 && format->Gmask == 0xFF00 &&
+                    format->Bmask == 0xFF;
+  for (int dy = dy0; dy < dy1; ++dy) {
+    const uint32_t* source = &shown_.pixels[static_cast<size_t>(source_y_[dy]) * width];
+    auto* row = static_cast<uint8_t*>(surface_->pixels) + static_cast<size_t>(rect.y + dy) * surface_->pitch;
+    if (xrgb) {
+      auto* out = reinterpret_cast<uint32_t*>(row) + rect.x;
+      for (int dx = dx0; dx < dx1; ++dx) out[dx] = source[source_x_[dx]] | format->Amask;
+    } else {
+      for (int dx = dx0; dx < dx1; ++dx) {
+        const uint32_t c = source[source_x_[dx]];
+        const Uint32 mapped = SDL_MapRGB(format, static_cast<Uint8>(c >> 16), static_cast<Uint8>(c >> 8),
+                                         static_cast<Uint8>(c));
+        std::memcpy(row + static_cast<size_t>(rect.x + dx) * format->BytesPerPixel, &mapped, format->BytesPerPixel);
+      }
+    }
+  }
+  if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
+  if (redraw_) {
+    SDL_UpdateWindowSurface(window_);
+  } else {
+    const SDL_Rect changed{rect.x + dx0, rect.y + dy0, dx1 - dx0, dy1 - dy0};
+    SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
+  }
+}
+
+void WindowFrontend::Present(pc::Machine& m) {
+  if (!surface_) return;
+  if (title_reset_ns_ >= 0 && clock_.host_ns() >= title_reset_ns_) {
+    title_reset_ns_ = -1;
+    SetTitle(program_title_);
+  }
+  const bool blink = Blinking(m);
+  const bool cursor = blink && m.cursor().visible;
+  if (!redraw_ && m.display_version() == drawn_version_ && blink == drawn_blink_ && cursor == drawn_cursor_) return;
+  Draw(m, pc::PictureOptions{blink, cursor});
+  drawn_version_ = m.display_version();
+  drawn_blink_ = blink;
+  drawn_cursor_ = cursor;
+  redraw_ = false;
+}
+
+void WindowFrontend::Queue(uint8_t character, uint8_t scan_code) {
+  waiting_keys_.push_back({character, scan_code});
+}
+
+void WindowFrontend::HandleText(const char* utf8) {
+  const std::string text(utf8);
+  for (size_t pos = 0; pos < text.size();) {
+    const char32_t ch = pc::DecodeUtf8(text, pos);
+    if (ch < 32) continue;
+    const int code = pc::UnicodeToCp437(ch);
+    if (code >= 0) Queue(static_cast<uint8_t>(code), pc::ScanCodeForCharacter(static_cast<uint8_t>(code)));
+  }
+}
+
+void WindowFrontend::HandleKey(pc::Machine& m, const SDL_KeyboardEvent& event) {
+  const SDL_Keycode key = event.keysym.sym;
+  const Uint16 mod = event.keysym.mod;
+  const bool ctrl = mod & KMOD_CTRL;
+  const bool alt = mod & KMOD_LALT;  // right Alt is AltGr on many layouts: it types text
+  const bool shift = mod & KMOD_SHIFT;
+  swallow_text_ = false;
+
+  if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && alt) {
+    const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    Layout();
+    swallow_text_ = true;
+    return;
+  }
+  if (key == SDLK_PRINTSCREEN || (key == SDLK_F12 && ctrl)) {
+    if (!event.repeat) SaveScreenshot(m);
+    return;
+  }
+  if ((key == SDLK_c && ctrl && !alt) || (key == SDLK_PAUSE && ctrl) || key == SDLK_CANCEL) {
+    break_pressed_ = true;
+    swallow_text_ = true;
+    return;
+  }
+  switch (key) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      Queue(ctrl ? 10 : 13, 0x1C);
+      return;
+    case SDLK_ESCAPE:
+      Queue(27, 0x01);
+      return;
+    case SDLK_BACKSPACE:
+      Queue(ctrl ? 0x7F : 8, 0x0E);
+      return;
+    case SDLK_TAB:
+      Queue(shift ? 0 : 9, 0x0F);
+      return;
+    default:
+      break;
+  }
+  for (const ExtendedKey& e : kExtendedKeys) {
+    if (e.key == key) {
+      Queue(0, alt ? e.alt : ctrl ? e.ctrl : shift ? e.shift : e.plain);
+      return;
+    }
+  }
+  if (key >= SDLK_a && key <= SDLK_z && (ctrl || alt)) {
+    const uint8_t scan = pc::ScanCodeForCharacter(static_cast<uint8_t>(key));
+    Queue(alt ? 0 : static_cast<uint8_t>(key - SDLK_a + 1), scan);
+    swallow_text_ = true;
+    return;
+  }
+  if (alt && key >= SDLK_0 && key <= SDLK_9) {
+    Queue(0, static_cast<uint8_t>(key == SDLK_0 ? 0x81 : 0x78 + (key - SDLK_1)));
+    swallow_text_ = true;
+  }
+}
+
+void WindowFrontend::Pump(pc::Machine& m) {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    switch (event.type) {
+      case SDL_QUIT:
+        // Closing the window ends the program as Ctrl-Break would.
+        m.RequestExit(pc::kExitBreak);
+        break;
+      case SDL_KEYDOWN:
+        HandleKey(m, event.key);
+        break;
+      case SDL_TEXTINPUT:
+        if (!swallow_text_) HandleText(event.text.text);
+        swallow_text_ = false;
+        break;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          Layout();
+        } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+          shown_.pixels.clear();
+          redraw_ = true;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  // Keys typed before a Ctrl-Break still arrive ahead of it.
+  while (!waiting_keys_.empty() && m.PushKey(waiting_keys_.front().character, waiting_keys_.front().scan_code)) {
+    waiting_keys_.pop_front();
+  }
+  if (break_pressed_) {
+    break_pressed_ = false;
+    m.PressBreak();
+  }
+  if (redraw_) Present(m);
+}
+
+void WindowFrontend::Wait(pc::Machine& m, int64_t deadline_ns) {
+  const int64_t left_ns = deadline_ns - clock_.host_ns();
+  if (left_ns <= 0) return;
+  const int ms = static_cast<int>(std::min<int64_t>((left_ns + 999'999) / 1'000'000, 1000));
+  if (SDL_WaitEventTimeout(nullptr, ms) == 1) Pump(m);
+}
+
+void WindowFrontend::SetTitle(const std::string& title) {
+  if (window_) SDL_SetWindowTitle(window_, title.c_str());
+}
+
+void WindowFrontend::SaveScreenshot(const pc::Machine& m) {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char name[64];
+  std::strftime(name, sizeof name, "corvanth-%Y%m%d-%H%M%S.png", &tm);
+  pc::Picture picture;
+  pc::RenderPicture(m, picture, pc::PictureOptions{true, false});
+  std::string error;
+  SetTitle(program_title_ + (WritePng(name, picture, &error) ? " - saved " + std::string(name)
+                                                               : " - screenshot failed: " + error));
+  title_reset_ns_ = clock_.host_ns() + kTitleMessageNs;
+}
+
+void WindowFrontend::Detach(pc::Machine& m, int) {
+  sound_.Close();
+  if (!surface_) return;
+  if (!options_.capture_path.empty()) {
+    // What the window shows of the final screen, read back from its surface.
+    Draw(m, pc::PictureOptions{true, false});
+    pc::Picture shown;
+    shown.width = surface_->w;
+    shown.height = surface_->h;
+    shown.pixels.resize(static_cast<size_t>(shown.width) * shown.height);
+    SDL_ConvertPixels(shown.width, shown.height, surface_->format->format, surface_->pixels, surface_->pitch,
+                      SDL_PIXELFORMAT_RGB888, shown.pixels.data(), shown.width * 4);
+    for (uint32_t& p : shown.pixels) p &= 0xFFFFFF;
+    std::string error;
+    if (!WritePng(options_.capture_path, shown, &error)) {
+      std::cerr << "corvanth: cannot write " << options_.capture_path << ": " << error << '\n';
+    }
+  }
+  if (!options_.dump_dir.empty()) {
+    std::string error;
+    if (!WriteScreenDumps(m, options_.dump_dir, "final", &error)) {
+      std::cerr << "corvanth: cannot write the final screen: " << error << '\n';
+    }
+  }
+}
+
+}  // namespace frontends

@@ -1,0 +1,83 @@
+// The emulated PC in a desktop window: the VGA picture scaled to the window
+// by whole factors where they fit, blinking text and cursor at the VGA's
+// pace, keys mapped to BIOS keystrokes, and the sound device.
+//
+// The picture is scaled into the window's own surface and only the part
+// that changed is sent to the display: a text screen that waits for a key
+// changes in a cursor-sized spot four times a second, and sending just that
+// keeps a waiting program nearly free, even without a GPU.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "frontends/sound/sound_device.hpp"
+#include "platform/clock.hpp"
+#include "platform/frontend.hpp"
+#include "platform/keys.hpp"
+#include "platform/picture.hpp"
+
+namespace frontends {
+
+struct WindowOptions {
+  int scale = 0;              // initial scale of the picture; 0: the largest that fits the desktop
+  std::string dump_dir;       // where the final screen is written as text, attributes and PNG
+  std::string capture_path;   // a PNG of what the window shows last, read back from the renderer
+};
+
+class WindowFrontend final : public pc::Frontend {
+ public:
+  WindowFrontend(pc::RealClock& clock, WindowOptions options);
+  ~WindowFrontend() override;
+  WindowFrontend(const WindowFrontend&) = delete;
+  WindowFrontend& operator=(const WindowFrontend&) = delete;
+
+  // Whether a window can be opened at all (a display is there).
+  static bool Available();
+
+  void Attach(pc::Machine& m) override;
+  void Present(pc::Machine& m) override;
+  void Pump(pc::Machine& m) override;
+  void Wait(pc::Machine& m, int64_t deadline_ns) override;
+  void Detach(pc::Machine& m, int exit_code) override;
+  void Tone(pc::Machine&, int64_t time_ns, int hz) override { sound_.Tone(time_ns, hz); }
+  void SetMusic(pc::Machine&, pc::MusicSource* music) override { sound_.SetMusic(music); }
+
+ private:
+  // Renders the picture and shows what changed since the last one.
+  void Draw(const pc::Machine& m, const pc::PictureOptions& options);
+  // Takes the window's surface anew (after a resize) and plans the scaling.
+  void Layout();
+  void HandleKey(pc::Machine& m, const SDL_KeyboardEvent& key);
+  void HandleText(const char* utf8);
+  void Queue(uint8_t character, uint8_t scan_code);
+  void SaveScreenshot(const pc::Machine& m);
+  void SetTitle(const std::string& title);
+
+  pc::RealClock& clock_;
+  WindowOptions options_;
+  SDL_Window* window_ = nullptr;
+  SDL_Surface* surface_ = nullptr;  // owned by the window
+  bool video_started_ = false;
+  SDL_Rect picture_rect_{};         // where the picture lies in the window
+  std::vector<int> source_x_, source_y_;  // for each window pixel of that rect, its picture pixel
+  SoundDevice sound_;
+
+  pc::Picture picture_, shown_;  // the new picture and the one on the screen
+  std::deque<pc::Keystroke> waiting_keys_;  // refused by a full keyboard buffer
+  bool swallow_text_ = false;  // the key just handled must not also arrive as text
+  bool break_pressed_ = false;
+
+  // What the last frame was drawn from.
+  uint64_t drawn_version_ = UINT64_MAX;
+  bool drawn_blink_ = false, drawn_cursor_ = false;
+  bool redraw_ = true;
+  std::string program_title_;
+  int64_t title_reset_ns_ = -1;
+};
+
+}  // namespace frontends

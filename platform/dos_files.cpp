@@ -1,0 +1,732 @@
+#include "platform/dos_files.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+#include <utility>
+
+namespace pc {
+namespace {
+
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string Upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = UpperAscii(c);
+  return out;
+}
+
+// Characters FAT accepts in a short name (after upper-casing). Bytes above
+// 127 are left out on purpose: host names are UTF-8, not a DOS code page.
+bool IsDosNameChar(char c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+  return std::string_view("!#$%&'()-@^_`{}~").find(c) != std::string_view::npos;
+}
+
+// A name with a drive or directory part; programs get no way to name
+// anything outside the current directory.
+bool HasPathPart(std::string_view name) { return name.find_first_of("/\\:") != std::string_view::npos; }
+
+// Splits at the last "." into name and extension.
+std::pair<std::string_view, std::string_view> SplitName(std::string_view s) {
+  size_t dot = s.rfind('.');
+  if (dot == std::string_view::npos) return {s, {}};
+  return {s.substr(0, dot), s.substr(dot + 1)};
+}
+
+// One part of a wildcard match; both sides are blank-padded to `width`.
+bool MatchPart(std::string_view pattern, std::string_view name, size_t width) {
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    char p = UpperAscii(pattern[i]);
+    if (p == '*') return true;
+    if (i >= width) return false;
+    char c = i < name.size() ? UpperAscii(name[i]) : ' ';
+    if (p != '?' && p != c) return false;
+  }
+  // The pattern's padding blanks must meet the name's padding.
+  return name.size() <= pattern.size();
+}
+
+uint32_t Clamp32(off_t size) {
+  if (size <= 0) return 0;
+  return static_cast<uint64_t>(size) > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(size);
+}
+
+// The attribute byte and DOS size of a host entry; `st` is null when the
+// entry cannot be followed (a dangling link).
+std::pair<uint8_t, uint32_t> AttributesOf(const std::string& host_name, const struct stat* st) {
+  uint8_t attr = 0;
+  uint32_t size = 0;
+  if (st == nullptr) {
+    attr = kAttrSystem;
+  } else if (S_ISDIR(st->st_mode)) {
+    attr = kAttrDirectory;
+  } else if (S_ISREG(st->st_mode)) {
+    attr = kAttrArchive;
+    size = Clamp32(st->st_size);
+  } else {
+    // FIFOs, sockets and devices: the system bit keeps them out of every
+    // ordinary search and every open.
+    attr = kAttrSystem;
+  }
+  if (st != nullptr && (st->st_mode & S_IWUSR) == 0) attr |= kAttrReadOnly;
+  if (!host_name.empty() && host_name[0] == '.') attr |= kAttrHidden;
+  return {attr, size};
+}
+
+void CopyName(std::array<char, 13>& to, std::string_view from) {
+  to.fill('\0');
+  std::copy_n(from.begin(), std::min<size_t>(from.size(), 12), to.begin());
+}
+
+template <typename Fn>
+auto RetryOnEintr(Fn fn) {
+  for (;;) {
+    auto r = fn();
+    if (r >= 0 || errno != EINTR) return r;
+  }
+}
+
+}  // namespace
+
+int DosErrorFromErrno(int err, IoContext context) {
+  switch (err) {
+    case 0:
+      return kDosOk;
+    case ENOENT:
+      return context == IoContext::Directory ? kDosPathNotFound : kDosFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return kDosPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EEXIST:
+    case EROFS:
+    case ETXTBSY:
+    case ENXIO:
+      return kDosAccessDenied;
+    case EMFILE:
+    case ENFILE:
+      return kDosTooManyOpenFiles;
+    case EBADF:
+      return kDosInvalidHandle;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return kDosWriteError;
+    default:
+      // EIO and anything unforeseen: an I/O error in the direction at hand.
+      switch (context) {
+        case IoContext::Write:
+          return kDosWriteError;
+        case IoContext::Read:
+          return kDosReadError;
+        case IoContext::OpenFile:
+          return kDosAccessDenied;
+        case IoContext::Directory:
+          return kDosPathNotFound;
+      }
+      return kDosReadError;
+  }
+}
+
+bool DosWildcardMatch(std::string_view pattern, std::string_view dos_name) {
+  auto [pat_name, pat_ext] = SplitName(pattern);
+  auto [name, ext] = SplitName(dos_name);
+  return MatchPart(pat_name, name, 8) && MatchPart(pat_ext, ext, 3);
+}
+
+bool IsValidDosName(std::string_view name) {
+  size_t dot = name.find('.');
+  std::string_view base = name.substr(0, dot);
+  std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
+  if (dot != std::string_view::npos && ext.empty()) return false;
+  return std::all_of(base.begin(), base.end(), IsDosNameChar) &&
+         std::all_of(ext.begin(), ext.end(), IsDosNameChar);
+}
+
+size_t SearchRec::NameLength() const { return strnlen(name.data(), name.size()); }
+
+// ---- ByteFile ---------------------------------------------------------------
+
+ByteFile::ByteFile(ByteFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), name_(std::move(other.name_)), owner_(other.owner_) {}
+
+ByteFile& ByteFile::operator=(ByteFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    name_ = std::move(other.name_);
+    owner_ = other.owner_;
+  }
+  return *this;
+}
+
+ByteFile::~ByteFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int ByteFile::Size(uint32_t& size) const {
+  size = 0;
+  if (fd_ < 0) return kDosFileNotOpen;
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return DosErrorFromErrno(errno, IoContext::Read);
+  size = Clamp32(st.st_size);
+  return kDosOk;
+}
+
+int ByteFile::Seek(uint32_t position) {
+  if (fd_ < 0) return kDosFileNotOpen;
+  if (int e = owner_->FaultFor(DosOp::Seek, name_)) return e;
+  if (::lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0)
+    return DosErrorFromErrno(errno, IoContext::Read);
+  return kDosOk;
+}
+
+int ByteFile::Read(std::span<uint8_t> buffer, size_t& done) {
+  done = 0;
+  if (fd_ < 0) return kDosFileNotOpen;
+  if (int e = owner_->FaultFor(DosOp::Read, name_)) return e;
+  while (done < buffer.size()) {
+    ssize_t n = RetryOnEintr([&] { return ::read(fd_, buffer.data() + done, buffer.size() - done); });
+    if (n < 0) return DosErrorFromErrno(errno, IoContext::Read);
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return kDosOk;
+}
+
+int ByteFile::Close() {
+  if (fd_ < 0) return kDosFileNotOpen;
+  int fault = owner_->FaultFor(DosOp::Close, name_);
+  int rc = ::close(std::exchange(fd_, -1));
+  if (fault) return fault;
+  return rc == 0 ? kDosOk : DosErrorFromErrno(errno, IoContext::Read);
+}
+
+// ---- TextReader -------------------------------------------------------------
+
+TextReader::TextReader(TextReader&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      name_(std::move(other.name_)),
+      owner_(other.owner_),
+      buffer_(other.buffer_),
+      pos_(other.pos_),
+      fill_(other.fill_),
+      ended_(other.ended_) {}
+
+TextReader& TextReader::operator=(TextReader&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    name_ = std::move(other.name_);
+    owner_ = other.owner_;
+    buffer_ = other.buffer_;
+    pos_ = other.pos_;
+    fill_ = other.fill_;
+    ended_ = other.ended_;
+  }
+  return *this;
+}
+
+TextReader::~TextReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int TextReader::Fill() {
+  if (pos_ < fill_ || ended_) return kDosOk;
+  ssize_t n = RetryOnEintr([&] { return ::read(fd_, buffer_.data(), buffer_.size()); });
+  if (n < 0) return DosErrorFromErrno(errno, IoContext::Read);
+  pos_ = 0;
+  fill_ = static_cast<size_t>(n);
+  if (n == 0) ended_ = true;
+  return kDosOk;
+}
+
+int TextReader::AtEnd(bool& at_end) {
+  at_end = true;
+  if (fd_ < 0) return kDosFileNotOpen;
+  if (int e = Fill()) return e;
+  if (!ended_ && buffer_[pos_] == 0x1A) {
+    // Ctrl-Z ends a DOS text file; whatever follows is never read.
+    ended_ = true;
+    pos_ = fill_ = 0;
+  }
+  at_end = ended_;
+  return kDosOk;
+}
+
+int TextReader::ReadLine(std::span<char> out, size_t& length) {
+  length = 0;
+  if (fd_ < 0) return kDosFileNotOpen;
+  if (int e = owner_->FaultFor(DosOp::Read, name_)) return e;
+  for (;;) {
+    if (int e = Fill()) return e;
+    if (ended_) return kDosOk;
+    char c = buffer_[pos_];
+    if (c == 0x1A) {
+      ended_ = true;
+      pos_ = fill_ = 0;
+      return kDosOk;
+    }
+    ++pos_;
+    if (c == '\n') return kDosOk;
+    if (c == '\r') {
+      if (int e = Fill()) return e;
+      if (!ended_ && buffer_[pos_] == '\n') ++pos_;
+      return kDosOk;
+    }
+    if (length < out.size()) out[length++] = c;
+  }
+}
+
+int TextReader::Close() {
+  if (fd_ < 0) return kDosFileNotOpen;
+  int fault = owner_->FaultFor(DosOp::Close, name_);
+  int rc = ::close(std::exchange(fd_, -1));
+  pos_ = fill_ = 0;
+  ended_ = false;
+  if (fault) return fault;
+  return rc == 0 ? kDosOk : DosErrorFromErrno(errno, IoContext::Read);
+}
+
+// ---- TextWriter -------------------------------------------------------------
+
+TextWriter::TextWriter(TextWriter&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      name_(std::move(other.name_)),
+      owner_(other.owner_),
+      buffer_(other.buffer_),
+      fill_(std::exchange(other.fill_, 0)) {}
+
+TextWriter& TextWriter::operator=(TextWriter&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) Close();
+    fd_ = std::exchange(other.fd_, -1);
+    name_ = std::move(other.name_);
+    owner_ = other.owner_;
+    buffer_ = other.buffer_;
+    fill_ = std::exchange(other.fill_, 0);
+  }
+  return *this;
+}
+
+TextWriter::~TextWriter() {
+  // Unwinding (a run-time error, Ctrl-Break) must not lose what was written.
+  if (fd_ >= 0) {
+    Flush();
+    ::close(fd_);
+  }
+}
+
+int TextWriter::Flush() {
+  size_t done = 0;
+  int result = kDosOk;
+  while (done < fill_) {
+    ssize_t n = RetryOnEintr([&] { return ::write(fd_, buffer_.data() + done, fill_ - done); });
+    if (n <= 0) {
+      result = n < 0 ? DosErrorFromErrno(errno, IoContext::Write) : kDosWriteError;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  // What could not be written is dropped, so a failed flush is not retried
+  // by every later write.
+  fill_ = 0;
+  return result;
+}
+
+int TextWriter::Write(std::string_view bytes) {
+  if (fd_ < 0) return kDosFileNotOpen;
+  if (int e = owner_->FaultFor(DosOp::Write, name_)) return e;
+  while (!bytes.empty()) {
+    if (fill_ == buffer_.size()) {
+      if (int e = Flush()) return e;
+    }
+    size_t n = std::min(bytes.size(), buffer_.size() - fill_);
+    std::memcpy(buffer_.data() + fill_, bytes.data(), n);
+    fill_ += n;
+    bytes.remove_prefix(n);
+  }
+  return kDosOk;
+}
+
+int TextWriter::WriteLine(std::string_view bytes) {
+  if (int e = Write(bytes)) return e;
+  return Write("\r\n");
+}
+
+int TextWriter::Close() {
+  if (fd_ < 0) return kDosFileNotOpen;
+  int result = owner_->FaultFor(DosOp::Close, name_);
+  int flushed = Flush();
+  if (result == kDosOk) result = flushed;
+  int rc = ::close(std::exchange(fd_, -1));
+  if (result == kDosOk && rc != 0) result = DosErrorFromErrno(errno, IoContext::Write);
+  return result;
+}
+
+// ---- DosFiles ---------------------------------------------------------------
+
+DosFiles::DosFiles() { Reset(); }
+
+void DosFiles::Reset() {
+  std::error_code ec;
+  std::filesystem::path here = std::filesystem::current_path(ec);
+  Reset(ec ? std::filesystem::path("/") : here);
+}
+
+void DosFiles::Reset(const std::filesystem::path& start) {
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::absolute(start, ec);
+  if (ec) p = start;
+  p = p.lexically_normal();
+  // "/a/b/" normalises with an empty last element; keep paths without it so
+  // that parent_path() is the parent.
+  if (!p.has_filename() && p.has_relative_path()) p = p.parent_path();
+  cwd_ = p;
+  maps_.clear();
+}
+
+DosFiles::NameMap& DosFiles::MapOf(const std::filesystem::path& dir) { return maps_[dir.string()]; }
+
+void DosFiles::NameNewEntries(NameMap& map, std::vector<std::string> new_names) {
+  // Byte order, not readdir order, decides who gets a plain name and who gets
+  // which number, so the same directory looks the same on every host.
+  std::sort(new_names.begin(), new_names.end());
+  auto assign = [&map](const std::string& host, const std::string& dos) {
+    map.host_to_dos.emplace(host, dos);
+    map.dos_to_host.emplace(dos, host);
+  };
+  // Names that are already valid keep their own (upper-cased) name first,
+  // so an alias never takes a name a real file could have had.
+  std::vector<std::string> need_alias;
+  for (const std::string& host : new_names) {
+    std::string upper = Upper(host);
+    if (IsValidDosName(upper) && !map.dos_to_host.contains(upper)) {
+      assign(host, upper);
+    } else {
+      need_alias.push_back(host);
+    }
+  }
+  for (const std::string& host : need_alias) {
+    std::string cleaned;
+    for (size_t i = 0; i < host.size();) {
+      auto c = static_cast<unsigned char>(host[i++]);
+      if (c >= 0x80) {
+        // One "_" for a whole UTF-8 character.
+        while (i < host.size() && (static_cast<unsigned char>(host[i]) & 0xC0) == 0x80) ++i;
+        cleaned += '_';
+      } else if (c == ' ') {
+        continue;
+      } else if (c == '.' || IsDosNameChar(static_cast<char>(c))) {
+        cleaned += UpperAscii(static_cast<char>(c));
+      } else {
+        cleaned += '_';
+      }
+    }
+    size_t first = cleaned.find_first_not_of('.');
+    cleaned.erase(0, first == std::string::npos ? cleaned.size() : first);
+    size_t dot = cleaned.find('.');
+    std::string base = cleaned.substr(0, dot);
+    std::string ext = dot == std::string::npos ? std::string() : cleaned.substr(cleaned.rfind('.') + 1, 3);
+    if (base.empty()) base = "_";
+    int& next = map.next_alias[{base.substr(0, 6), ext}];
+    for (int n = std::max(next, 1);; ++n) {
+      std::string tag = "~" + std::to_string(n);
+      if (tag.size() > 7) break;  // a million aliases of one prefix: leave it unnamed
+      std::string alias = base.substr(0, std::min(base.size(), 8 - tag.size())) + tag;
+      if (!ext.empty()) alias += "." + ext;
+      if (!map.dos_to_host.contains(alias)) {
+        assign(host, alias);
+        next = n + 1;
+        break;
+      }
+    }
+  }
+}
+
+int DosFiles::ScanDirectory(const std::filesystem::path& dir, std::vector<HostEntry>& out, NameMap*& map) {
+  out.clear();
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return errno;
+  int dfd = ::dirfd(d);
+  struct Raw {
+    std::string name;
+    uint8_t attr;
+    uint32_t size;
+  };
+  std::vector<Raw> raw;
+  int error = 0;
+  for (;;) {
+    errno = 0;
+    struct dirent* de = ::readdir(d);
+    if (de == nullptr) {
+      error = errno;
+      break;
+    }
+    std::string name = de->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st {};
+    const struct stat* info = &st;
+    if (::fstatat(dfd, name.c_str(), &st, 0) != 0) {
+      // Gone since readdir: skip it. Still there but not followable (a
+      // dangling or looping link): list it as a system entry.
+      if (::fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      info = nullptr;
+    }
+    auto [attr, size] = AttributesOf(name, info);
+    raw.push_back({std::move(name), attr, size});
+  }
+  ::closedir(d);
+  if (error != 0) return error;
+
+  map = &MapOf(dir);
+  std::vector<std::string> new_names;
+  for (const Raw& r : raw) {
+    if (!map->host_to_dos.contains(r.name)) new_names.push_back(r.name);
+  }
+  if (!new_names.empty()) NameNewEntries(*map, std::move(new_names));
+  for (Raw& r : raw) {
+    if (map->host_to_dos.contains(r.name)) out.push_back({std::move(r.name), r.attr, r.size});
+  }
+  return 0;
+}
+
+std::string DosFiles::HostNameOf(const std::string& upper, int& error) {
+  error = kDosOk;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    NameMap& map = MapOf(cwd_);
+    if (auto it = map.dos_to_host.find(upper); it != map.dos_to_host.end()) return it->second;
+    if (attempt == 0) {
+      // Not seen yet (made since the last search, or never searched): look.
+      std::vector<HostEntry> entries;
+      NameMap* scanned = nullptr;
+      if (int err = ScanDirectory(cwd_, entries, scanned)) {
+        error = DosErrorFromErrno(err, IoContext::Directory);
+        return {};
+      }
+    }
+  }
+  error = kDosFileNotFound;
+  return {};
+}
+
+int DosFiles::FindFirst(std::string_view pattern, uint8_t search_attr, SearchRec& rec) {
+  rec.listing_.reset();
+  rec.next_ = 0;
+  std::string upper = Upper(pattern);
+  if (int e = FaultFor(DosOp::Find, upper)) return e;
+  if (HasPathPart(upper)) return kDosPathNotFound;
+
+  std::vector<HostEntry> entries;
+  NameMap* map = nullptr;
+  if (int err = ScanDirectory(cwd_, entries, map)) return DosErrorFromErrno(err, IoContext::Directory);
+
+  auto listing = std::make_shared<std::vector<SearchRec::Entry>>();
+  listing->reserve(entries.size() + 2);
+  for (const char* dots : {".", ".."}) {
+    SearchRec::Entry e;
+    CopyName(e.name, dots);
+    e.attr = kAttrDirectory;
+    listing->push_back(e);
+  }
+  for (const HostEntry& h : entries) {
+    SearchRec::Entry e;
+    CopyName(e.name, map->host_to_dos.at(h.host_name));
+    e.attr = h.attr;
+    e.size = h.size;
+    listing->push_back(e);
+  }
+  std::sort(listing->begin() + 2, listing->end(), [](const SearchRec::Entry& a, const SearchRec::Entry& b) {
+    return std::strcmp(a.name.data(), b.name.data()) < 0;
+  });
+  rec.listing_ = std::move(listing);
+  rec.pattern_ = std::move(upper);
+  rec.search_attr_ = search_attr;
+  return FindNext(rec);
+}
+
+int DosFiles::FindNext(SearchRec& rec) {
+  if (!rec.listing_) return kDosNoMoreFiles;
+  // A search for the volume label alone finds nothing: there is none.
+  if ((rec.search_attr_ & ~(kAttrReadOnly | kAttrArchive)) == kAttrVolume) {
+    rec.listing_.reset();
+    return kDosNoMoreFiles;
+  }
+  const uint8_t special = kAttrHidden | kAttrSystem | kAttrDirectory;
+  const auto& listing = *rec.listing_;
+  while (rec.next_ < listing.size()) {
+    const SearchRec::Entry& e = listing[rec.next_++];
+    if ((e.attr & special & ~rec.search_attr_) != 0) continue;
+    if (!DosWildcardMatch(rec.pattern_, e.name.data())) continue;
+    rec.attr = e.attr;
+    rec.size = e.size;
+    rec.name = e.name;
+    return kDosOk;
+  }
+  rec.listing_.reset();
+  return kDosNoMoreFiles;
+}
+
+int DosFiles::ChangeDir(std::string_view name) {
+  std::string upper = Upper(name);
+  if (int e = FaultFor(DosOp::ChDir, upper)) return e;
+  if (upper.empty() || HasPathPart(upper)) return kDosPathNotFound;
+
+  std::filesystem::path target;
+  if (upper == ".") {
+    target = cwd_;
+  } else if (upper == "..") {
+    target = cwd_.parent_path();  // the root's parent is the root
+  } else {
+    int error = kDosOk;
+    std::string host = HostNameOf(upper, error);
+    if (host.empty()) return error == kDosFileNotFound ? kDosPathNotFound : error;
+    target = cwd_ / host;
+  }
+  struct stat st {};
+  if (::stat(target.c_str(), &st) != 0) return DosErrorFromErrno(errno, IoContext::Directory);
+  if (!S_ISDIR(st.st_mode)) return kDosPathNotFound;
+  // A directory that could be entered but not listed would leave the
+  // program stranded with searches that fail; refuse it up front.
+  if (::access(target.c_str(), R_OK | X_OK) != 0) return DosErrorFromErrno(errno, IoContext::Directory);
+  DIR* d = ::opendir(target.c_str());
+  if (d == nullptr) return DosErrorFromErrno(errno, IoContext::Directory);
+  ::closedir(d);
+  cwd_ = std::move(target);
+  return kDosOk;
+}
+
+int DosFiles::OpenForReading(std::string_view name, DosOp op, int& fd, std::string& upper) {
+  fd = -1;
+  upper = Upper(name);
+  if (int e = FaultFor(op, upper)) return e;
+  if (HasPathPart(upper)) return kDosPathNotFound;
+  if (upper.empty()) return kDosFileNotFound;
+  int error = kDosOk;
+  std::string host = HostNameOf(upper, error);
+  if (host.empty()) return error;
+  std::filesystem::path path = cwd_ / host;
+
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    int err = errno;
+    if (::lstat(path.c_str(), &st) == 0) return kDosAccessDenied;  // a link to nowhere
+    return DosErrorFromErrno(err, IoContext::OpenFile);
+  }
+  if (!S_ISREG(st.st_mode)) return kDosAccessDenied;
+  // Non-blocking, so that an entry swapped for a FIFO since the check
+  // cannot hang the program in open().
+  int f = RetryOnEintr([&] { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
+  if (f < 0) return DosErrorFromErrno(errno, IoContext::OpenFile);
+  if (::fstat(f, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(f);
+    return kDosAccessDenied;
+  }
+  ::fcntl(f, F_SETFL, ::fcntl(f, F_GETFL) & ~O_NONBLOCK);
+  fd = f;
+  return kDosOk;
+}
+
+int DosFiles::OpenRead(std::string_view name, ByteFile& file) {
+  int fd = -1;
+  std::string upper;
+  if (int e = OpenForReading(name, DosOp::Open, fd, upper)) return e;
+  ByteFile opened;
+  opened.fd_ = fd;
+  opened.name_ = std::move(upper);
+  opened.owner_ = this;
+  file = std::move(opened);
+  return kDosOk;
+}
+
+int DosFiles::OpenText(std::string_view name, TextReader& file) {
+  int fd = -1;
+  std::string upper;
+  if (int e = OpenForReading(name, DosOp::Open, fd, upper)) return e;
+  TextReader opened;
+  opened.fd_ = fd;
+  opened.name_ = std::move(upper);
+  opened.owner_ = this;
+  file = std::move(opened);
+  return kDosOk;
+}
+
+int DosFiles::CreateText(std::string_view name, TextWriter& file) {
+  std::string upper = Upper(name);
+  if (int e = FaultFor(DosOp::Create, upper)) return e;
+  if (upper.empty() || HasPathPart(upper)) return kDosPathNotFound;
+
+  int error = kDosOk;
+  std::string host = HostNameOf(upper, error);
+  if (host.empty() && error != kDosFileNotFound) return error;
+  bool is_new = host.empty();
+  if (is_new) {
+    if (!IsValidDosName(upper)) return kDosPathNotFound;
+    host = upper;
+  }
+  std::filesystem::path path = cwd_ / host;
+
+  int f = -1;
+  struct stat st {};
+  if (!is_new && ::stat(path.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) return kDosAccessDenied;
+    // DOS refuses to rewrite a read-only file, whoever runs the program.
+    if ((st.st_mode & S_IWUSR) == 0) return kDosAccessDenied;
+    f = RetryOnEintr(
+        [&] { return ::open(path.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
+  } else {
+    if (!is_new && errno != ENOENT) return DosErrorFromErrno(errno, IoContext::OpenFile);
+    // O_EXCL: never write through a link or over a file that appeared under
+    // another DOS name since the look-up.
+    f = RetryOnEintr(
+        [&] { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666); });
+  }
+  if (f < 0) return DosErrorFromErrno(errno, IoContext::OpenFile);
+  if (::fstat(f, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(f);
+    return kDosAccessDenied;
+  }
+  ::fcntl(f, F_SETFL, ::fcntl(f, F_GETFL) & ~O_NONBLOCK);
+  if (is_new) {
+    NameMap& map = MapOf(cwd_);
+    map.host_to_dos.emplace(host, upper);
+    map.dos_to_host.emplace(upper, host);
+  }
+  TextWriter opened;
+  opened.fd_ = f;
+  opened.name_ = std::move(upper);
+  opened.owner_ = this;
+  file = std::move(opened);
+  return kDosOk;
+}
+
+void DosFiles::InjectFault(DosOp op, std::string_view dos_name, int dos_error) {
+  faults_.push_back({op, Upper(dos_name), dos_error});
+}
+
+void DosFiles::ClearFaults() { faults_.clear(); }
+
+int DosFiles::FaultFor(DosOp op, std::string_view upper_name) const {
+  for (const Fault& f : faults_) {
+    if (f.op == op && (f.name.empty() || f.name == upper_name)) return f.error;
+  }
+  return kDosOk;
+}
+
+DosFiles& dos_files() {
+  static DosFiles instance;
+  return instance;
+}
+
+}  // namespace pc

@@ -1,0 +1,285 @@
+// The DOS file services the programs see: a DOS view of a host directory
+// tree with 8.3 upper-case names, attribute bytes, wildcard search, a current
+// directory of its own and DOS error numbers.
+//
+// Names reach the host only through this layer. A name coming from a program
+// (or typed by its user) is looked up among the entries of the current
+// directory's listing and never becomes a host path by itself; the only host
+// name built from program input is a new file's, and that must be a plain,
+// valid 8.3 name. So a program cannot reach outside the current directory
+// except by changing directory one step at a time, as DOS would.
+//
+// Every operation returns 0 or a DOS error number (kDos*). Files are RAII
+// handles: they are flushed and closed when they go out of scope, including
+// when a ProgramExit unwinds the program.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace pc {
+
+// DOS error numbers as the programs report them.
+inline constexpr int kDosOk = 0;
+inline constexpr int kDosFileNotFound = 2;
+inline constexpr int kDosPathNotFound = 3;
+inline constexpr int kDosTooManyOpenFiles = 4;
+inline constexpr int kDosAccessDenied = 5;
+inline constexpr int kDosInvalidHandle = 6;
+inline constexpr int kDosNoMoreFiles = 18;
+inline constexpr int kDosReadError = 100;
+inline constexpr int kDosWriteError = 101;
+inline constexpr int kDosFileNotOpen = 103;
+
+// Attribute bits of a directory entry.
+inline constexpr uint8_t kAttrReadOnly = 0x01;
+inline constexpr uint8_t kAttrHidden = 0x02;
+inline constexpr uint8_t kAttrSystem = 0x04;
+inline constexpr uint8_t kAttrVolume = 0x08;
+inline constexpr uint8_t kAttrDirectory = 0x10;
+inline constexpr uint8_t kAttrArchive = 0x20;
+inline constexpr uint8_t kAttrAnyFile = 0x3F;
+
+// What a failed host call was doing, for the errno translation.
+enum class IoContext { OpenFile, Directory, Read, Write };
+
+// The DOS number for a host errno: ENOENT is "file not found" when opening a
+// file and "path not found" for a directory, EIO is a read or write error
+// depending on the direction, and so on.
+int DosErrorFromErrno(int err, IoContext context);
+
+// DOS wildcard matching on 8.3 names: name and extension are split at the
+// last "." and compared separately, blank-padded to 8 and 3; "?" matches any
+// character or the padding, "*" ends its part with success. Case-insensitive.
+bool DosWildcardMatch(std::string_view pattern, std::string_view dos_name);
+
+// True for "NAME" or "NAME.EXT" with 1-8 and 1-3 characters that FAT allows
+// in a short name (letters, digits and ! # $ % & ' ( ) - @ ^ _ ` { } ~).
+// Lower-case letters count as valid (they are upper-cased on the way in).
+bool IsValidDosName(std::string_view name);
+
+// One result of a directory search, as the search record (DTA) holds it.
+struct SearchRec {
+  uint8_t attr = 0;
+  uint32_t size = 0;            // host sizes above 4 GiB - 1 read 0xFFFFFFFF
+  std::array<char, 13> name{};  // "NAME.EXT", NUL-terminated
+
+  std::string_view Name() const { return {name.data(), NameLength()}; }
+
+ private:
+  friend class DosFiles;
+  struct Entry {
+    std::array<char, 13> name{};
+    uint8_t attr = 0;
+    uint32_t size = 0;
+  };
+  size_t NameLength() const;
+
+  // The search in progress: a snapshot of the directory taken by FindFirst.
+  std::shared_ptr<const std::vector<Entry>> listing_;
+  size_t next_ = 0;
+  std::string pattern_;
+  uint8_t search_attr_ = 0;
+};
+
+// The operations a test can make fail (see DosFiles::InjectFault).
+enum class DosOp { Find, ChDir, Open, Seek, Read, Close, Create, Write };
+
+class DosFiles;
+
+// A file open for reading as bytes. Move-only; closes itself.
+class ByteFile {
+ public:
+  ByteFile() = default;
+  ByteFile(ByteFile&& other) noexcept;
+  ByteFile& operator=(ByteFile&& other) noexcept;
+  ~ByteFile();
+
+  bool is_open() const { return fd_ >= 0; }
+  // The DOS name it was opened by, upper case.
+  const std::string& name() const { return name_; }
+
+  // The size now, clamped to 32 bits.
+  int Size(uint32_t& size) const;
+  // Moves to byte `position` from the start (past the end is allowed, as
+  // with DOS; a read there delivers nothing).
+  int Seek(uint32_t position);
+  // Reads up to `buffer.size()` bytes; `done` is how many arrived, fewer only
+  // at the end of the file.
+  int Read(std::span<uint8_t> buffer, size_t& done);
+  int Close();
+
+ private:
+  friend class DosFiles;
+  int fd_ = -1;
+  std::string name_;
+  const DosFiles* owner_ = nullptr;
+};
+
+// A text file open for reading by lines. Move-only; closes itself.
+// A line ends at LF, CR LF or a lone CR; a Ctrl-Z byte ends the file, as in
+// DOS text files.
+class TextReader {
+ public:
+  TextReader() = default;
+  TextReader(TextReader&& other) noexcept;
+  TextReader& operator=(TextReader&& other) noexcept;
+  ~TextReader();
+
+  bool is_open() const { return fd_ >= 0; }
+  const std::string& name() const { return name_; }
+
+  // Whether the end of the text has been reached.
+  int AtEnd(bool& at_end);
+  // Reads the next line into `out` (without its line end); `length` is the
+  // number of characters stored. Characters beyond `out.size()` are skipped,
+  // as a string variable of that size would drop them. At the end of the
+  // text it delivers an empty line.
+  int ReadLine(std::span<char> out, size_t& length);
+  int Close();
+
+ private:
+  friend class DosFiles;
+  // Makes a byte available unless the file has ended; 0 or an error number.
+  int Fill();
+  int fd_ = -1;
+  std::string name_;
+  const DosFiles* owner_ = nullptr;
+  std::array<char, 4096> buffer_{};
+  size_t pos_ = 0, fill_ = 0;
+  bool ended_ = false;
+};
+
+// A text file open for writing. Move-only; flushes and closes itself.
+// Output is buffered, so a write error (a full disk) may surface at a later
+// write or at Close.
+class TextWriter {
+ public:
+  TextWriter() = default;
+  TextWriter(TextWriter&& other) noexcept;
+  TextWriter& operator=(TextWriter&& other) noexcept;
+  ~TextWriter();
+
+  bool is_open() const { return fd_ >= 0; }
+  const std::string& name() const { return name_; }
+
+  // The bytes as they are.
+  int Write(std::string_view bytes);
+  // The bytes as they are, then CR LF.
+  int WriteLine(std::string_view bytes);
+  // Flushes and closes; the first error of the two is returned, and the file
+  // is closed either way.
+  int Close();
+
+ private:
+  friend class DosFiles;
+  int Flush();
+  int fd_ = -1;
+  std::string name_;
+  const DosFiles* owner_ = nullptr;
+  std::array<char, 4096> buffer_{};
+  size_t fill_ = 0;
+};
+
+class DosFiles {
+ public:
+  DosFiles();
+  DosFiles(const DosFiles&) = delete;
+  DosFiles& operator=(const DosFiles&) = delete;
+
+  // Makes `start` the current directory and forgets every alias. Injected
+  // faults stay until ClearFaults.
+  void Reset(const std::filesystem::path& start);
+  void Reset();  // the process's current directory
+
+  // The host directory behind the current directory.
+  const std::filesystem::path& current_directory() const { return cwd_; }
+
+  // ---- Directory search -------------------------------------------------
+  // Searches the current directory. `pattern` is a name with wildcards; a
+  // pattern with a drive or directory part ("/", "\" or ":") is refused with
+  // kDosPathNotFound, since programs only ever search where they stand.
+  // Nothing matching gives kDosNoMoreFiles; a current directory that has gone
+  // gives kDosPathNotFound. Entries come "." and ".." first, then by name.
+  // `search_attr`: bits 0 and 5 are ignored; an entry is returned when its
+  // hidden, system and directory bits are all among the requested ones.
+  int FindFirst(std::string_view pattern, uint8_t search_attr, SearchRec& rec);
+  int FindNext(SearchRec& rec);
+
+  // ---- Current directory -------------------------------------------------
+  // `name` is an entry of the current directory, "." or "..". ".." of the
+  // host's root stays there. Fails with kDosPathNotFound when there is no
+  // such directory and kDosAccessDenied when it cannot be read or entered.
+  int ChangeDir(std::string_view name);
+
+  // ---- Files -------------------------------------------------------------
+  // Opens an existing file of the current directory by its DOS name (its
+  // alias included). Directories and entries with the system attribute (a
+  // FIFO, a device, a dangling link) are refused with kDosAccessDenied.
+  int OpenRead(std::string_view name, ByteFile& file);
+  int OpenText(std::string_view name, TextReader& file);
+  // Creates or truncates a text file. An existing entry of that DOS name is
+  // rewritten in place (under its host name), unless it is a directory, a
+  // system entry or read-only (kDosAccessDenied). A new file must have a
+  // valid 8.3 name (else kDosPathNotFound) and is created under that name in
+  // upper case.
+  int CreateText(std::string_view name, TextWriter& file);
+
+  // ---- Fault injection (tests) -------------------------------------------
+  // Makes `op` on `dos_name` (case-insensitive; the name a file was opened
+  // by for Seek, Read, Close and Write; the pattern for Find; empty for any
+  // name) fail with `dos_error` until ClearFaults.
+  void InjectFault(DosOp op, std::string_view dos_name, int dos_error);
+  void ClearFaults();
+  // The injected error for `op` on `upper_name`, or 0.
+  int FaultFor(DosOp op, std::string_view upper_name) const;
+
+ private:
+  // The DOS names of one host directory, kept for the whole run so that an
+  // alias means the same file every time it is seen.
+  struct NameMap {
+    std::unordered_map<std::string, std::string> host_to_dos;
+    std::unordered_map<std::string, std::string> dos_to_host;
+    // Next alias number to try per (prefix, extension).
+    std::map<std::pair<std::string, std::string>, int> next_alias;
+  };
+  struct HostEntry {
+    std::string host_name;
+    uint8_t attr;
+    uint32_t size;
+  };
+
+  NameMap& MapOf(const std::filesystem::path& dir);
+  // Reads the host directory, names any new entries and returns every entry
+  // with its attributes; an errno on failure.
+  int ScanDirectory(const std::filesystem::path& dir, std::vector<HostEntry>& out, NameMap*& map);
+  // Gives DOS names to host names that have none yet.
+  static void NameNewEntries(NameMap& map, std::vector<std::string> new_names);
+  // The host name behind DOS name `upper` in the current directory (rescanning
+  // once if it is not known yet), or "" with the DOS error in `error`.
+  std::string HostNameOf(const std::string& upper, int& error);
+  int OpenForReading(std::string_view name, DosOp op, int& fd, std::string& upper);
+
+  std::filesystem::path cwd_;
+  std::unordered_map<std::string, NameMap> maps_;
+  struct Fault {
+    DosOp op;
+    std::string name;
+    int error;
+  };
+  std::vector<Fault> faults_;
+};
+
+// The file services of this process.
+DosFiles& dos_files();
+
+}  // namespace pc

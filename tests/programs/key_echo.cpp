@@ -1,0 +1,16 @@
+// Shows the code of every key it reads, for the front-ends' keyboard tests.
+// "q" ends it.
+#include <string>
+
+#include "common/console.hpp"
+#include "platform/program.hpp"
+
+void pc::ProgramMain() {
+  InitConsole();
+  for (;;) {
+    const uint8_t code = ReadKeyCode();
+    PutText(std::to_string(code));
+    PutChar(' ');
+    if (code == 'q') break;
+  }
+}

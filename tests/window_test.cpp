@@ -1,0 +1,198 @@
+// The window front-end on a real X server (Xvfb), driven by real key events
+// (xdotool): what the window shows must be the headless picture, pixel for
+// pixel, and keys must reach the program as BIOS keystrokes.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool OnPath(const char* tool) {
+  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const fs::path& dir) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(99);
+    for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    if (!freopen("/dev/null", "r", stdin)) _exit(98);
+    execvp(argv[0], argv.data());
+    _exit(97);
+  }
+  return pid;
+}
+
+int WaitFor(pid_t pid, int timeout_s) {
+  for (int i = 0; i < timeout_s * 100; ++i) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return -2;
+}
+
+// The first line a shell command prints.
+std::string Capture(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char line[256];
+    if (fgets(line, sizeof line, p)) out = line;
+    pclose(p);
+  }
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct Image {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+};
+
+Image LoadPng(const fs::path& path) {
+  Image image;
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&png, path.c_str())) return image;
+  png.format = PNG_FORMAT_RGB;
+  image.rgb.resize(PNG_IMAGE_SIZE(png));
+  png_image_finish_read(&png, nullptr, image.rgb.data(), 0, nullptr);
+  image.width = static_cast<int>(png.width);
+  image.height = static_cast<int>(png.height);
+  return image;
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!OnPath("Xvfb") || !OnPath("xdotool")) GTEST_SKIP() << "Xvfb and xdotool are needed (tools/install-deps)";
+    dir_ = fs::temp_directory_path() / ("corvanth-window-" + std::to_string(getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    // Xvfb picks a free display and tells its number through a pipe.
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    xvfb_ = fork();
+    if (xvfb_ == 0) {
+      close(fds[0]);
+      const std::string fd = std::to_string(fds[1]);
+      if (!freopen("/dev/null", "w", stderr)) _exit(98);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(97);
+    }
+    close(fds[1]);
+    char buffer[16] = {};
+    const ssize_t n = read(fds[0], buffer, sizeof buffer - 1);
+    close(fds[0]);
+    ASSERT_GT(n, 0) << "Xvfb did not start";
+    display_ = "DISPLAY=:" + std::string(buffer, static_cast<size_t>(n) - (buffer[n - 1] == '\n'));
+  }
+  void TearDown() override {
+    if (xvfb_ > 0) {
+      kill(xvfb_, SIGTERM);
+      waitpid(xvfb_, nullptr, 0);
+    }
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+
+  // Runs `program` in a window and types `keys` (xdotool arguments) into it.
+  int RunInWindow(const std::string& program, const std::vector<std::string>& keys) {
+    const std::string bin = std::string(CORVANTH_BIN_DIR) + "/" + program;
+    const pid_t pid = Spawn({bin}, {display_, "CORVANTH_FRONTEND=window", "CORVANTH_WINDOW_SCALE=1",
+                                    "SDL_AUDIODRIVER=dummy", "CORVANTH_DUMP_DIR=" + dir_.string(),
+                                    "CORVANTH_WINDOW_CAPTURE=" + (dir_ / "window.png").string()},
+                            dir_);
+    // Find the window once it is mapped (only then can it take the focus),
+    // focus it, and type.
+    std::string window;
+    for (int i = 0; i < 100 && window.empty(); ++i) {
+      window = Capture(display_ + " xdotool search --onlyvisible --name '^" + program + "$' 2>/dev/null");
+      if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_FALSE(window.empty()) << "no window appeared";
+    bool focused = false;
+    for (int i = 0; i < 50 && !focused && !window.empty(); ++i) {
+      focused = std::system((display_ + " xdotool windowfocus --sync " + window + " 2>/dev/null").c_str()) == 0;
+      if (!focused) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(focused) << "the window did not take the focus";
+    std::vector<std::string> xdotool = {"xdotool", "key", "--delay", "30"};
+    xdotool.insert(xdotool.end(), keys.begin(), keys.end());
+    // The last key ends the program, so xdotool may find the window gone when
+    // it sends that key's release: its status says nothing; the outcome does.
+    WaitFor(Spawn(xdotool, {display_}, {}), 30);
+    return WaitFor(pid, 30);
+  }
+
+  int RunHeadless(const std::string& program, const std::string& script, const fs::path& out) {
+    fs::create_directories(out);
+    const std::string bin = std::string(CORVANTH_BIN_DIR) + "/" + program;
+    return WaitFor(Spawn({bin}, {"CORVANTH_FRONTEND=headless", "CORVANTH_KEYS=" + script,
+                                 "CORVANTH_DUMP_DIR=" + out.string()},
+                         out),
+                   30);
+  }
+
+  fs::path dir_;
+  pid_t xvfb_ = -1;
+  std::string display_;
+};
+
+TEST_F(WindowTest, ShowsTheHeadlessPicturePixelForPixel) {
+  ASSERT_EQ(RunInWindow("console_demo", {"A", "d", "a", "Return", "Escape"}), 0);
+  ASSERT_EQ(RunHeadless("console_demo", "\"Ada\" Enter Esc", dir_ / "headless"), 0);
+  EXPECT_EQ(ReadFile(dir_ / "final.txt"), ReadFile(dir_ / "headless" / "final.txt"));
+  const Image shown = LoadPng(dir_ / "window.png");
+  const Image expected = LoadPng(dir_ / "headless" / "final.png");
+  ASSERT_EQ(shown.width, 720);
+  ASSERT_EQ(shown.height, 400);
+  ASSERT_EQ(expected.width, 720);
+  size_t differing = 0;
+  for (size_t i = 0; i < shown.rgb.size(); ++i) differing += shown.rgb[i] != expected.rgb[i];
+  EXPECT_EQ(differing, 0u);
+}
+
+TEST_F(WindowTest, KeysArriveAsBiosKeystrokes) {
+  ASSERT_EQ(RunInWindow("key_echo", {"Up", "ctrl+a", "F5", "Return", "a", "Escape", "alt+x", "ctrl+Return", "Tab",
+                                     "BackSpace", "shift+F1", "Next", "Delete", "F12", "Q", "q"}),
+            0);
+  const std::string expected = "0 72 1 0 63 13 97 27 0 45 10 9 8 0 84 0 81 0 83 0 134 81 113 ";
+  const std::string shown = ReadFile(dir_ / "final.txt");
+  EXPECT_EQ(shown.substr(0, expected.size()), expected);
+  // The same keys from a script give the same codes.
+  ASSERT_EQ(RunHeadless("key_echo", "Up Ctrl+A F5 Enter a Esc Alt+X Ctrl+Enter Tab Backspace F1 PgDn Del F12 Q q",
+                        dir_ / "headless"),
+            0);
+  const std::string scripted = ReadFile(dir_ / "headless" / "final.txt");
+  EXPECT_EQ(scripted.substr(0, 16), expected.substr(0, 16));
+}
+
+}  // namespace
