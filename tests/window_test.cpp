@@ -3,7 +3,9 @@
 // pixel, and keys must reach the program as BIOS keystrokes.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -96,9 +98,22 @@ class WindowTest : public ::testing::Test {
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    // Xvfb picks a free display and tells its number through a pipe.
+    // Two X servers that start at once may pick the same display, and the
+    // loser takes the winner's socket with it: start them one at a time.
+    const int lock = open("/tmp/corvanth-xvfb.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+    ASSERT_GE(lock, 0);
+    flock(lock, LOCK_EX);
+    const std::string number = StartXvfb();
+    flock(lock, LOCK_UN);
+    close(lock);
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+    display_ = "DISPLAY=:" + number;
+  }
+
+  // Starts Xvfb on a free display; returns its number.
+  std::string StartXvfb() {
     int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
+    if (pipe(fds) != 0) return "";
     xvfb_ = fork();
     if (xvfb_ == 0) {
       close(fds[0]);
@@ -112,9 +127,10 @@ class WindowTest : public ::testing::Test {
     char buffer[16] = {};
     const ssize_t n = read(fds[0], buffer, sizeof buffer - 1);
     close(fds[0]);
-    ASSERT_GT(n, 0) << "Xvfb did not start";
-    display_ = "DISPLAY=:" + std::string(buffer, static_cast<size_t>(n) - (buffer[n - 1] == '\n'));
+    if (n <= 0) return "";
+    return std::string(buffer, static_cast<size_t>(n) - (buffer[n - 1] == '\n'));
   }
+
   void TearDown() override {
     if (xvfb_ > 0) {
       kill(xvfb_, SIGTERM);
@@ -137,7 +153,7 @@ class WindowTest : public ::testing::Test {
       window = Capture(display_ + " xdotool search --onlyvisible --name '^" + program + "$' 2>/dev/null");
       if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    EXPECT_FALSE(window.empty()) << "no window appeared";
+    EXPECT_FALSE(window.empty()) << "no window appeared on " << display_;
     bool focused = false;
     for (int i = 0; i < 50 && !focused && !window.empty(); ++i) {
       focused = std::system((display_ + " xdotool windowfocus --sync " + window + " 2>/dev/null").c_str()) == 0;
