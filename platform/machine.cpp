@@ -54,7 +54,7 @@ void Machine::Reset(Frontend* frontend, Clock* clock) {
   now_ = real_clock_ ? clock_->host_ns() : 0;
   wake_ = INT64_MAX;
   polls_ = 0;
-  quiet_poll_ = false;
+  quiet_polls_ = 0;
   ++display_version_;
   exit_request_ = -1;
   ScheduleService();
@@ -243,9 +243,13 @@ void Machine::PressBreak() {
 
 bool Machine::KeyAvailable() {
   Poll();
-  if (keys_queued() == 0 && quiet_poll_) Idle();
-  quiet_poll_ = keys_queued() == 0;
-  return !quiet_poll_;
+  if (keys_queued() == 0 && quiet_polls_ >= kIdlePolls) Idle();
+  if (keys_queued() > 0) {
+    quiet_polls_ = 0;
+    return true;
+  }
+  ++quiet_polls_;
+  return false;
 }
 
 std::pair<uint8_t, uint8_t> Machine::ReadKey() {

@@ -75,6 +75,7 @@ inline constexpr int64_t kFrameNs = 14'268'061;   // 404100 dots / 28.322 MHz
 inline constexpr int64_t kRetraceNs = 63'557;     // 1800 dots
 inline constexpr int64_t kPortAccessNs = 1'000;   // one ISA I/O cycle
 inline constexpr int kBlinkFrames = 16;           // blink phase length
+inline constexpr uint32_t kIdlePolls = 64;        // quiet key polls that make a program idle
 
 class Machine {
  public:
@@ -179,7 +180,7 @@ class Machine {
   // Bumped on every change of what the display shows.
   uint64_t display_version() const { return display_version_; }
   void NoteOutput() {
-    quiet_poll_ = false;
+    quiet_polls_ = 0;
     ++display_version_;
   }
 
@@ -231,9 +232,11 @@ class Machine {
   int64_t next_service_ = 0;
   int64_t wake_ = INT64_MAX;
   uint32_t polls_ = 0;
-  // The last key poll found nothing and nothing was drawn since: the next
-  // poll finds the program idle.
-  bool quiet_poll_ = false;
+  // Key polls in a row that found nothing, with nothing drawn in between.
+  // Enough of them and the program is waiting for a person: a display loop
+  // that polls after every item of its work draws between most polls, and a
+  // run of items that draw nothing (colour changes) is never this long.
+  uint32_t quiet_polls_ = 0;
   uint64_t display_version_ = 0;
   int exit_request_ = -1;
 };

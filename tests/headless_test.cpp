@@ -83,6 +83,21 @@ TEST(Headless, PlainKeysWaitUntilTheProgramIsIdle) {
   EXPECT_EQ(g_key_time_ms, 10'000);
 }
 
+TEST(Headless, ARunOfPollsWithoutDrawingIsNotYetWaiting) {
+  // A display loop polls after every item, and some items (colour changes)
+  // draw nothing: a few quiet polls in a row must not pass for a person's turn.
+  static int early = 0;
+  EXPECT_EQ(RunScript("X", [] {
+              InitConsole();
+              early = 0;
+              for (int i = 0; i < 60; ++i) early += KeyWaiting();
+              PutText("drawn");
+              ReadKeyCode();
+            }),
+            0);
+  EXPECT_EQ(early, 0);
+}
+
 TEST(Headless, AnIdleProgramMovesTimeToTheNextTimedKey) {
   static int64_t arrival_ms[3];
   EXPECT_EQ(RunScript("wait=5000 A B wait=250 C", [] {

@@ -1,0 +1,55 @@
+#include "viewer/ansi_display.hpp"
+
+#include "common/console.hpp"
+#include "viewer/ansi_interpreter.hpp"
+#include "viewer/text_console_view.hpp"
+#include "viewer/art_reader.hpp"
+#include "viewer/viewer_state.hpp"
+
+namespace {
+
+constexpr uint8_t kEsc = 27;
+
+}  // namespace
+
+void ShowAnsiFile(int index) {
+  if (ViewMode == ViewMode640x200) {
+    // The miniature needs the graphics device, which this build lacks: its
+    // start fails and the display ends at once.
+    return;
+  }
+  SetTextMode(ViewMode == ViewMode80x50 ? TextMode::Colour80x50 : TextMode::Colour80x25);
+  // The screen's height: the cursor stays on the last row that exists.
+  for (int row = 1; row <= 100; ++row) MoveCursor(1, row);
+  ScreenRows = static_cast<uint8_t>(CursorRow());
+
+  const std::string_view name = Catalogue[index].FileName();
+  TextConsoleView view;
+  AnsiInterpreter interpreter(view);
+  interpreter.ResetColours();
+  interpreter.ApplyColours();
+  view.ViewClearScreen();
+
+  if (!OpenArtFile(name)) {
+    ReportMissingFile(name);
+    SetTextMode(TextMode::Colour80x25);
+    return;
+  }
+  uint8_t LastKey = 0;
+  do {
+    interpreter.Step(ArtFile);
+    LastKey = KeyWaiting() ? ReadKeyCode() : 0;
+    if (LastKey == '+') {
+      DisplaySpeed = SpeedFast;
+    } else if (LastKey == '-') {
+      DisplaySpeed = SpeedSlow;
+    } else if (LastKey == ' ') {
+      // A pause: the key that ends it is discarded, Esc too.
+      WaitAndDiscardKeys();
+      LastKey = 0;
+    }
+  } while (BytesLeft() > 0 && LastKey != kEsc);
+  CloseArtFile();
+  ShowNameAndWait(index);
+  SetTextMode(TextMode::Colour80x25);
+}

@@ -1,0 +1,4 @@
+#include "platform/program.hpp"
+#include "viewer/browser.hpp"
+
+void pc::ProgramMain() { RunViewer(); }

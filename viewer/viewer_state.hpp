@@ -1,0 +1,104 @@
+// The viewer's state, one instance for the whole run, and the browser's
+// operations that the displays call back into.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "common/short_string.hpp"
+
+// ---- Settings ----------------------------------------------------------------
+
+// 1 = 80x25 text, 2 = 80x50 text, 3 = 640x200 miniature.
+inline constexpr uint8_t ViewMode80x25 = 1;
+inline constexpr uint8_t ViewMode80x50 = 2;
+inline constexpr uint8_t ViewMode640x200 = 3;
+extern uint8_t ViewMode;
+
+// Also the milliseconds the text-mode ANSI display waits before a character.
+inline constexpr uint8_t SpeedFast = 0;
+inline constexpr uint8_t SpeedSlow = 1;
+extern uint8_t DisplaySpeed;
+
+// The pattern of the file search; "*.*" while MaskIsDefault.
+extern ShortString<12> FileMask;
+extern bool MaskIsDefault;
+
+// The entry in the first list row (1-based) and the highlighted row's offset
+// from it (0..8): the selected entry is ListTop + ListCursor.
+extern int16_t ListTop;
+extern int16_t ListCursor;
+
+// The usable rows of the last ANSI display (25, 50, or 43 on an EGA); set by
+// the display, read by ShowNameAndWait.
+extern uint8_t ScreenRows;
+
+// ---- Catalogue -----------------------------------------------------------------
+
+enum EntryKind : uint8_t {
+  KindAnsi = 0,
+  KindRip = 1,
+  KindDirectory = 253,
+  KindOther = 254,   // no recognised kind; shown by the ANSI display
+  KindHidden = 255,  // KindOther under the default mask: never listed
+};
+
+inline constexpr int CatalogueCapacity = 512;
+
+// Fixed-width fields, drawn whole by the browser. The name is the DOS name
+// followed by character 0 up to 12 (12 blanks past the count); title and
+// author are blanks or the trailer's raw bytes, with no terminator.
+struct CatalogueEntry {
+  std::array<char, 12> name;
+  std::array<char, 30> title;
+  std::array<char, 15> author;
+  EntryKind kind;
+
+  // The name as it is opened or entered: the characters before the first 0.
+  std::string_view FileName() const;
+};
+
+struct CatalogueList {
+  int16_t count = 0;
+  std::array<CatalogueEntry, CatalogueCapacity> entries{};
+
+  // 1-based, as the browser and the displays address entries.
+  CatalogueEntry& operator[](int index) { return entries[static_cast<size_t>(index - 1)]; }
+  const CatalogueEntry& operator[](int index) const { return entries[static_cast<size_t>(index - 1)]; }
+};
+extern CatalogueList Catalogue;
+
+// The last 64 bytes of an art file that carries a title and an author. The
+// leading end-of-text byte stops the art readers before the trailer.
+inline constexpr int InfoTrailerSize = 64;
+inline constexpr std::string_view InfoTrailerMagic = "\x1A" "CrvInfFmt01";
+struct InfoTrailer {
+  std::array<char, 12> magic;  // 0x1A, then "CrvInfFmt01", case included
+  std::array<char, 30> title;
+  std::array<char, 15> author;
+  uint8_t kind;  // 0 ANSI, 1 RIP, anything else KindOther
+  std::array<uint8_t, 6> unused;
+};
+static_assert(sizeof(InfoTrailer) == InfoTrailerSize);
+
+// Rebuilds the Catalogue from the current directory: directories first, then
+// the files matching FileMask; resets ListTop and ListCursor.
+void ScanCatalogue();
+
+// The kind of a found file from its extension and its trailer. `entry.name`
+// holds the found name; a valid trailer's title and author go into
+// `entry.title` and `entry.author`, which are left alone otherwise.
+EntryKind ClassifyFile(CatalogueEntry& entry, uint32_t size);
+
+// ---- Browser operations the displays call -------------------------------------
+
+// Waits for a key, then takes and discards every code waiting.
+void WaitAndDiscardKeys();
+
+// After an ANSI display: in the text view modes the entry's name on the last
+// row in attribute 7; then waits for a key.
+void ShowNameAndWait(int index);
+
+// "Can't locate NAME..." on a cleared screen, with a beep; waits for a key.
+void ReportMissingFile(std::string_view name);
