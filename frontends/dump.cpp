@@ -33,6 +33,14 @@ bool WriteFile(const std::string& path, const std::string& contents, std::string
 bool WriteScreenDumps(const pc::Machine& m, const std::string& dir, const std::string& name,
                       std::string* error) {
   const std::string base = (dir.empty() ? std::string(".") : dir) + "/" + name;
+  pc::Picture picture;
+  if (m.graphics()) {
+    const std::string mode = "graphics " + std::to_string(pc::kGraphicsWidth) + "x" +
+                             std::to_string(m.graphics_height()) + "\n";
+    if (!WriteFile(base + ".txt", mode, error) || !WriteFile(base + ".attr", "", error)) return false;
+    pc::RenderPicture(m, picture);
+    return WritePng(base + ".png", picture, error);
+  }
   const int rows = m.text_rows();
 
   std::string text;
@@ -53,7 +61,6 @@ bool WriteScreenDumps(const pc::Machine& m, const std::string& dir, const std::s
   if (!WriteFile(base + ".txt", text, error)) return false;
   if (!WriteFile(base + ".attr", attrs, error)) return false;
 
-  pc::Picture picture;
   pc::RenderPicture(m, picture);
   return WritePng(base + ".png", picture, error);
 }

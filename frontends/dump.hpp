@@ -11,6 +11,9 @@ namespace frontends {
 // Writes DIR/NAME.txt (each row as UTF-8 through the code page 437 glyphs,
 // untrimmed, one line per row), DIR/NAME.attr (each row's attribute bytes as
 // upper-case hex pairs) and DIR/NAME.png (the picture with default options).
+// In a graphics mode the picture is the whole story: NAME.txt holds the one
+// line "graphics 640x350" (or 640x200), NAME.attr is empty, and NAME.png is
+// the framebuffer at its own size.
 // On failure returns false and says why in `error`, if given.
 bool WriteScreenDumps(const pc::Machine& m, const std::string& dir, const std::string& name,
                       std::string* error);

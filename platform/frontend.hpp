@@ -32,6 +32,9 @@ class Frontend {
   virtual void Tone(Machine&, int64_t /*time_ns*/, int /*hz*/) {}
   // Music to mix into the sound from now on (null: none).
   virtual void SetMusic(Machine&, MusicSource*) {}
+  // Whether sound reaches the user: the host has an audio device (opened
+  // here if it is not open yet).
+  virtual bool HasAudio(Machine&) { return false; }
   // Whether Present must be called at every frame of machine time.
   virtual bool wants_frames() const { return true; }
   // The program has ended with `exit_code`; give the host back.

@@ -1,6 +1,7 @@
 #include "platform/machine.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <thread>
 
 #include "platform/frontend.hpp"
@@ -21,10 +22,7 @@ constexpr size_t kMaxToneEvents = 1 << 16;
 
 }  // namespace
 
-Machine& machine() {
-  static Machine instance;
-  return instance;
-}
+Machine the_machine;
 
 Machine::Machine() { Reset(nullptr, nullptr); }
 
@@ -35,7 +33,8 @@ void Machine::Reset(Frontend* frontend, Clock* clock) {
   real_clock_ = clock_->is_real();
   port_trace_ = nullptr;
 
-  mode_ = VideoMode::Text80x25;
+  mode_ = text_mode_ = VideoMode::Text80x25;
+  framebuffer_.clear();
   for (size_t i = 0; i < text_.size(); i += 2) {
     text_[i] = ' ';
     text_[i + 1] = 0x07;
@@ -83,12 +82,33 @@ void Machine::LoadDefaultPalette() {
 
 void Machine::SetMode(VideoMode mode) {
   mode_ = mode;
-  for (size_t i = 0; i < text_.size(); i += 2) {
-    text_[i] = ' ';
-    text_[i + 1] = 0x07;
+  if (graphics()) {
+    // The graphics planes are memory of their own on the card: the text
+    // screen waits there untouched.
+    framebuffer_.assign(static_cast<size_t>(kGraphicsWidth) * static_cast<size_t>(graphics_height()), 0);
+  } else {
+    text_mode_ = mode;
+    framebuffer_.clear();
+    for (size_t i = 0; i < text_.size(); i += 2) {
+      text_[i] = ' ';
+      text_[i + 1] = 0x07;
+    }
+    cursor_.column = cursor_.row = 0;
   }
-  cursor_.column = cursor_.row = 0;
   LoadDefaultPalette();
+  NoteOutput();
+}
+
+void Machine::RestoreTextMode() {
+  if (!graphics()) return;
+  mode_ = text_mode_;
+  framebuffer_.clear();
+  LoadDefaultPalette();
+  NoteOutput();
+}
+
+void Machine::SetPaletteRegister(int index, uint8_t value) {
+  attr_palette_[static_cast<size_t>(index & 0x0F)] = value & 0x3F;
   NoteOutput();
 }
 
@@ -174,8 +194,14 @@ uint8_t Machine::ReadPort(uint16_t port) {
 
 void Machine::ScrollWindowUp() {
   const size_t width = static_cast<size_t>(window_.right - window_.left + 1) * 2;
-  for (int row = window_.top; row < window_.bottom; ++row) {
-    std::copy_n(&text_[Offset(window_.left, row + 1)], width, &text_[Offset(window_.left, row)]);
+  if (width == kTextColumns * 2) {
+    // A full-width window is one block of memory.
+    std::memmove(&text_[Offset(0, window_.top)], &text_[Offset(0, window_.top + 1)],
+                 width * static_cast<size_t>(window_.bottom - window_.top));
+  } else {
+    for (int row = window_.top; row < window_.bottom; ++row) {
+      std::copy_n(&text_[Offset(window_.left, row + 1)], width, &text_[Offset(window_.left, row)]);
+    }
   }
   for (int column = window_.left; column <= window_.right; ++column) {
     text_[Offset(column, window_.bottom)] = ' ';
@@ -187,6 +213,27 @@ void Machine::ScrollWindowUp() {
 void Machine::ConsoleWrite(uint8_t ch) {
   int column = cursor_.column;
   int row = cursor_.row;
+  if (ch > 13 || (ch != 7 && ch != 8 && ch != 10 && ch != 13)) [[likely]] {
+    // A character: the common case, kept short.
+    uint8_t* cell = &text_[Offset(column, row)];
+    cell[0] = ch;
+    cell[1] = text_attribute_;
+    if (column < window_.right) [[likely]] {
+      cursor_.column = column + 1;
+      NoteOutput();
+      return;
+    }
+    column = window_.left;
+    ++row;
+    if (row > window_.bottom) {
+      ScrollWindowUp();
+      row = window_.bottom;
+    }
+    cursor_.column = column;
+    cursor_.row = row;
+    NoteOutput();
+    return;
+  }
   switch (ch) {
     case 7:
       StartTone(kBellHz);
@@ -199,16 +246,8 @@ void Machine::ConsoleWrite(uint8_t ch) {
     case 13:
       column = window_.left;
       break;
-    case 10:
+    default:  // 10
       ++row;
-      break;
-    default:
-      text_[Offset(column, row)] = ch;
-      text_[Offset(column, row) + 1] = text_attribute_;
-      if (++column > window_.right) {
-        column = window_.left;
-        ++row;
-      }
       break;
   }
   if (row > window_.bottom) {
@@ -241,14 +280,12 @@ void Machine::PressBreak() {
   PushKey(0, 0);
 }
 
-bool Machine::KeyAvailable() {
-  Poll();
-  if (keys_queued() == 0 && quiet_polls_ >= kIdlePolls) Idle();
+bool Machine::KeyAvailableWhenIdle() {
+  Idle();
   if (keys_queued() > 0) {
     quiet_polls_ = 0;
     return true;
   }
-  ++quiet_polls_;
   return false;
 }
 
@@ -260,8 +297,7 @@ std::pair<uint8_t, uint8_t> Machine::ReadKey() {
   return key;
 }
 
-void Machine::CheckBreak() {
-  if (!break_pending_) return;
+void Machine::EndByBreak() {
   break_pending_ = false;
   ConsoleWrite("^C\r\n");
   Exit(kExitBreak);
@@ -288,6 +324,8 @@ void Machine::SetMusic(MusicSource* music) {
   music_ = music;
   if (frontend_) frontend_->SetMusic(*this, music);
 }
+
+bool Machine::HasAudio() { return frontend_ != nullptr && frontend_->HasAudio(*this); }
 
 // ---- Time ------------------------------------------------------------------
 
@@ -350,14 +388,6 @@ void Machine::SleepUntil(int64_t deadline_ns) {
     }
     if (now_ >= next_service_ || exit_request_ >= 0) Service();
   }
-}
-
-void Machine::DelayMs(uint32_t ms) {
-  if (ms == 0) {
-    Poll();
-    return;
-  }
-  SleepUntil(now_ + static_cast<int64_t>(ms) * 1'000'000);
 }
 
 void Machine::Idle() {

@@ -22,12 +22,15 @@ class Frontend;
 class MusicSource;
 
 enum class VideoMode : uint8_t {
-  Text80x25,  // 9x16 font, 720x400 on a VGA
-  Text80x50,  // the same mode with the 8x8 font loaded
+  Text80x25,   // 9x16 font, 720x400 on a VGA
+  Text80x50,   // the same mode with the 8x8 font loaded
+  Ega640x200,  // BIOS mode 0Eh, 16 colours
+  Ega640x350,  // BIOS mode 10h, 16 colours
 };
 
 inline constexpr int kTextColumns = 80;
 inline constexpr int kTextMemoryBytes = 0x8000;  // the text RAM at B800:0000
+inline constexpr int kGraphicsWidth = 640;
 
 // A DAC register: 6-bit red, green and blue.
 struct Rgb6 {
@@ -90,10 +93,34 @@ class Machine {
 
   // ---- Video ---------------------------------------------------------
   VideoMode mode() const { return mode_; }
-  int text_rows() const { return mode_ == VideoMode::Text80x50 ? 50 : 25; }
+  bool graphics() const { return mode_ == VideoMode::Ega640x200 || mode_ == VideoMode::Ega640x350; }
+  // The rows of the text mode in use; while graphics are shown, of the text
+  // mode that comes back when they end.
+  int text_rows() const { return text_mode_ == VideoMode::Text80x50 ? 50 : 25; }
   // The BIOS mode set: clears the screen, homes the cursor, reloads the
   // default palette. With the 8x8 font the screen has 50 rows.
+  // A graphics mode clears the framebuffer instead and leaves the text
+  // memory, cursor and console window alone, so that RestoreTextMode can
+  // bring the text screen back as it was.
   void SetMode(VideoMode mode);
+  // Back from a graphics mode to the text mode in use before it, with the
+  // text screen as it was left and the default palette. No effect in a text
+  // mode.
+  void RestoreTextMode();
+
+  // The graphics screen: one byte per pixel, the palette register (0..15)
+  // that colours it, kGraphicsWidth pixels a row, exactly graphics_height()
+  // rows (none in text modes: the buffer is sized to the mode, so that a
+  // stray write is caught by the sanitizers).
+  int graphics_height() const {
+    return mode_ == VideoMode::Ega640x350 ? 350 : mode_ == VideoMode::Ega640x200 ? 200 : 0;
+  }
+  const uint8_t* framebuffer() const { return framebuffer_.data(); }
+  // Writable framebuffer; counts as output.
+  uint8_t* framebuffer_for_write() {
+    NoteOutput();
+    return framebuffer_.data();
+  }
 
   const uint8_t* text_memory() const { return text_.data(); }
   // Writable text memory; counts as output.
@@ -109,7 +136,12 @@ class Machine {
   void SetCursorVisible(bool visible);
 
   const std::array<Rgb6, 256>& dac() const { return dac_; }
+  // Palette registers 0..15 of the attribute controller: each names the DAC
+  // register (an EGA colour rgbRGB, 0..63) that shows colour 0..15.
   const std::array<uint8_t, 16>& attribute_palette() const { return attr_palette_; }
+  // The BIOS's set palette register call: register `index` (0..15) shows
+  // EGA colour `value` (0..63) from now on, on all that is drawn in it.
+  void SetPaletteRegister(int index, uint8_t value);
   bool blink_enabled() const { return true; }
 
   // Port I/O for the VGA registers that the programs program directly.
@@ -138,11 +170,24 @@ class Machine {
   bool break_pending() const { return break_pending_; }
   // A key waits in the buffer (polls the front-end; an idle poll lets it
   // deliver input or end the run).
-  bool KeyAvailable();
+  bool KeyAvailable() {
+    Poll();
+    if (key_head_ != key_tail_) {
+      quiet_polls_ = 0;
+      return true;
+    }
+    if (quiet_polls_ < kIdlePolls) {
+      ++quiet_polls_;
+      return false;
+    }
+    return KeyAvailableWhenIdle();
+  }
   // Takes the next keystroke, waiting for one: {character, scan code}.
   std::pair<uint8_t, uint8_t> ReadKey();
   // After Ctrl-Break: echo ^C and a line end and end with exit code 255.
-  void CheckBreak();
+  void CheckBreak() {
+    if (break_pending_) EndByBreak();
+  }
   size_t keys_queued() const { return (key_tail_ - key_head_ + kKeyBufferSize) % kKeyBufferSize; }
 
   // ---- Speaker -----------------------------------------------------------
@@ -152,12 +197,20 @@ class Machine {
   // Music mixed with the speaker by the front-end's sound device.
   void SetMusic(MusicSource* music);
   MusicSource* music() const { return music_; }
+  // Whether the front-end can play sound at all.
+  bool HasAudio();
   const std::vector<ToneEvent>& tone_events() const { return tone_events_; }
 
   // ---- Time --------------------------------------------------------------
   int64_t now_ns() const { return now_; }
   bool virtual_time() const;
-  void DelayMs(uint32_t ms);
+  void DelayMs(uint32_t ms) {
+    if (ms == 0) {
+      Poll();  // 0 returns at once
+      return;
+    }
+    SleepUntil(now_ + static_cast<int64_t>(ms) * 1'000'000);
+  }
   // Waits until machine time reaches `deadline_ns`, servicing the front-end.
   void SleepUntil(int64_t deadline_ns);
   CivilTime Now() const;
@@ -194,6 +247,8 @@ class Machine {
     if (now_ >= next_service_ || exit_request_ >= 0) Service();
   }
   uint8_t ReadPort(uint16_t port);
+  bool KeyAvailableWhenIdle();
+  [[noreturn]] void EndByBreak();
   void Service();
   void SyncToClock();
   void Idle();
@@ -207,7 +262,9 @@ class Machine {
   VirtualClock own_clock_;
 
   VideoMode mode_ = VideoMode::Text80x25;
+  VideoMode text_mode_ = VideoMode::Text80x25;
   std::array<uint8_t, kTextMemoryBytes> text_{};
+  std::vector<uint8_t> framebuffer_;
   Cursor cursor_;
   std::array<Rgb6, 256> dac_{};
   std::array<uint8_t, 16> attr_palette_{};
@@ -241,7 +298,10 @@ class Machine {
   int exit_request_ = -1;
 };
 
-// The machine of this process.
-Machine& machine();
+// The machine of this process. A plain global rather than a function-local
+// static: the display loops reach it several times per byte, and a guarded
+// static costs a check at every call.
+extern Machine the_machine;
+inline Machine& machine() { return the_machine; }
 
 }  // namespace pc

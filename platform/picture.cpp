@@ -59,7 +59,26 @@ uint32_t TextColour(const Machine& m, int colour) {
   return DacColour(m, m.attribute_palette()[static_cast<size_t>(colour & 0x0F)]);
 }
 
+namespace {
+
+void RenderGraphics(const Machine& m, Picture& out) {
+  out.width = kGraphicsWidth;
+  out.height = m.graphics_height();
+  const size_t count = static_cast<size_t>(out.width) * static_cast<size_t>(out.height);
+  out.pixels.resize(count);
+  uint32_t colours[16];
+  for (int i = 0; i < 16; ++i) colours[i] = TextColour(m, i);
+  const uint8_t* pixel = m.framebuffer();
+  for (size_t i = 0; i < count; ++i) out.pixels[i] = colours[pixel[i] & 0x0F];
+}
+
+}  // namespace
+
 void RenderPicture(const Machine& m, Picture& out, const PictureOptions& options) {
+  if (m.graphics()) {
+    RenderGraphics(m, out);
+    return;
+  }
   out.width = kPictureWidth;
   out.height = kPictureHeight;
   out.pixels.resize(static_cast<size_t>(kPictureWidth) * kPictureHeight);

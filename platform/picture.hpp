@@ -28,6 +28,9 @@ uint32_t TextColour(const Machine& m, int colour);
 
 // Text modes: 720x400, 9-pixel cells (the ninth column repeats the eighth for
 // codes 0xC0-0xDF, else background), 16 or 8 pixel rows.
+// Graphics modes: the framebuffer at its own size (640x350 or 640x200), each
+// pixel through its palette register; a monitor stretches either to 4:3, which
+// is the front-end's business.
 void RenderPicture(const Machine& m, Picture& out, const PictureOptions& options = {});
 
 }  // namespace pc

@@ -421,6 +421,61 @@ TEST_F(TerminalFrontendTest, SmallTerminalFollowsTheCursorAndResizes) {
   EXPECT_EQ(big.column, 70);
 }
 
+TEST_F(TerminalFrontendTest, GraphicsShowAsHalfBlocksAt4To3AndThenOnlyWhatChanged) {
+  frontend_->Attach(m_);
+  m_.SetMode(pc::VideoMode::Ega640x350);
+  // Red above blue, split at the picture's middle row: 25 terminal rows are
+  // 50 half-cell pixels, so the split falls inside row 12.
+  uint8_t* fb = m_.framebuffer_for_write();
+  for (int y = 0; y < 350; ++y) std::fill(fb + y * 640, fb + (y + 1) * 640, y < 175 ? 4 : 1);
+  frontend_->Present(m_);
+  VtScreen vt(25, 80);
+  vt.Feed(Output());
+  const uint32_t red = 0xAA0000, blue = 0x0000AA;
+  // 4:3 with square half cells: 66 columns for 25 rows.
+  for (int r = 0; r < 25; ++r) {
+    for (int c = 0; c < 80; ++c) {
+      const VtCell& cell = vt.At(r, c);
+      if (c >= 66) {
+        ASSERT_EQ(cell.bg, 0u) << r << "," << c;
+      } else if (r == 12) {
+        ASSERT_EQ(cell.glyph, U'\u2580') << r << "," << c;
+        ASSERT_EQ(cell.fg, red) << r << "," << c;
+        ASSERT_EQ(cell.bg, blue) << r << "," << c;
+      } else {
+        ASSERT_EQ(cell.glyph, U' ') << r << "," << c;
+        ASSERT_EQ(cell.bg, r < 12 ? red : blue) << r << "," << c;
+      }
+    }
+  }
+  EXPECT_FALSE(vt.cursor_visible);
+
+  // One pixel tints one cell: a short update. A palette change recolours.
+  m_.framebuffer_for_write()[640 * 300 + 300] = 15;
+  frontend_->Present(m_);
+  std::string out = Output();
+  EXPECT_LT(out.size(), 120u) << out.size();
+  vt.Feed(out);
+  int tinted = 0;
+  for (int r = 13; r < 25; ++r) {
+    for (int c = 0; c < 66; ++c) tinted += vt.At(r, c).glyph != U' ' || vt.At(r, c).bg != blue;
+  }
+  EXPECT_EQ(tinted, 1);
+  m_.SetPaletteRegister(4, 2);
+  frontend_->Present(m_);
+  vt.Feed(Output());
+  EXPECT_EQ(vt.At(0, 0).bg, 0x00AA00u);
+
+  // Back to text: the text screen, cell for cell, and the cursor.
+  m_.RestoreTextMode();
+  FillPattern(25);
+  frontend_->Present(m_);
+  VtScreen text(25, 80);
+  text.Feed(Output());
+  ExpectShows(text, 25, 80);
+  EXPECT_TRUE(text.cursor_visible);
+}
+
 TEST_F(TerminalFrontendTest, TypedKeysReachTheKeyboard) {
   frontend_->Attach(m_);
   Type("\x1b[Ax\xc3\xa9\r");

@@ -196,6 +196,28 @@ TEST_F(WindowTest, ShowsTheHeadlessPicturePixelForPixel) {
   EXPECT_EQ(differing, 0u);
 }
 
+TEST_F(WindowTest, ShowsGraphicsStretchedTo4To3) {
+  // Ctrl-C ends the program with its 640x350 scene still on the screen.
+  ASSERT_EQ(RunInWindow("bgi_demo", {"ctrl+c"}), 255);
+  ASSERT_EQ(RunHeadless("bgi_demo", "Ctrl+Break", dir_ / "headless"), 255);
+  EXPECT_EQ(ReadFile(dir_ / "final.txt"), "graphics 640x350\n");
+  const Image shown = LoadPng(dir_ / "window.png");
+  const Image expected = LoadPng(dir_ / "headless" / "final.png");
+  ASSERT_EQ(expected.width, 640);
+  ASSERT_EQ(expected.height, 350);
+  // A window at scale 1 becomes 640x480 for graphics; each of its rows shows
+  // the picture row that falls there.
+  ASSERT_EQ(shown.width, 640);
+  ASSERT_EQ(shown.height, 480);
+  size_t differing = 0;
+  for (int y = 0; y < 480; ++y) {
+    const uint8_t* want = &expected.rgb[static_cast<size_t>(y * 350 / 480) * 640 * 3];
+    const uint8_t* got = &shown.rgb[static_cast<size_t>(y) * 640 * 3];
+    for (int i = 0; i < 640 * 3; ++i) differing += want[i] != got[i];
+  }
+  EXPECT_EQ(differing, 0u);
+}
+
 TEST_F(WindowTest, KeysArriveAsBiosKeystrokes) {
   ASSERT_EQ(RunInWindow("key_echo", {"Up", "ctrl+a", "F5", "Return", "a", "Escape", "alt+x", "ctrl+Return", "Tab",
                                      "BackSpace", "shift+F1", "Next", "Delete", "F12", "Q", "q"}),

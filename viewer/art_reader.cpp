@@ -10,6 +10,7 @@ ArtReader ArtFile;
 bool ArtReader::Open(std::string_view name) {
   name = name.substr(0, std::min(name.find('\0'), name.size()));
   refills_ = 0;
+  from_memory_ = false;
   if (pc::dos_files().OpenRead(name, file_) != pc::kDosOk) {
     bytes_left_ = 0;
     return false;
@@ -25,9 +26,24 @@ bool ArtReader::Open(std::string_view name) {
   return true;
 }
 
+void ArtReader::OpenMemory(std::span<const uint8_t> bytes) {
+  refills_ = 0;
+  from_memory_ = true;
+  memory_ = bytes;
+  memory_pos_ = 0;
+  bytes_left_ = static_cast<int32_t>(std::min<size_t>(bytes.size(), INT32_MAX));
+  if (bytes_left_ > 0) Refill();
+}
+
 void ArtReader::Refill() {
   buffer_pos_ = 0;
   buffer_fill_ = std::min(bytes_left_, kBufferSize);
+  if (from_memory_) {
+    std::copy_n(memory_.begin() + static_cast<std::ptrdiff_t>(memory_pos_), buffer_fill_, buffer_.begin());
+    memory_pos_ += static_cast<size_t>(buffer_fill_);
+    ++refills_;
+    return;
+  }
   size_t done = 0;
   int error = file_.Read(std::span<uint8_t>(buffer_.data(), static_cast<size_t>(buffer_fill_)), done);
   ++refills_;
@@ -38,6 +54,7 @@ void ArtReader::Refill() {
 }
 
 void ArtReader::Close() {
+  from_memory_ = false;
   if (!file_.is_open()) return;
   const std::string name = file_.name();
   if (const int error = file_.Close(); error != pc::kDosOk) pc::machine().RuntimeError(error, "closing " + name);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "platform/dos_files.hpp"
@@ -15,6 +16,9 @@ class ArtReader {
   // Opens a file of the current directory by its name (which ends at its
   // first NUL) and reads the first block. False when it cannot be opened.
   bool Open(std::string_view name);
+  // Reads the stream from bytes in memory instead (standard input, tests);
+  // the bytes must outlive the reading.
+  void OpenMemory(std::span<const uint8_t> bytes);
   // The next byte of the stream; 0 once the stream has ended.
   uint8_t ReadByte() {
     if (bytes_left_ <= 0) return 0;
@@ -39,6 +43,9 @@ class ArtReader {
   void Refill();
 
   pc::ByteFile file_;
+  std::span<const uint8_t> memory_;
+  size_t memory_pos_ = 0;
+  bool from_memory_ = false;
   std::array<uint8_t, kBufferSize> buffer_{};
   int32_t buffer_pos_ = 0;
   int32_t buffer_fill_ = 0;

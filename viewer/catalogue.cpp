@@ -1,8 +1,9 @@
+#include "viewer/catalogue.hpp"
+
 #include <algorithm>
 #include <span>
 #include <string>
 
-#include "platform/dos_files.hpp"
 #include "platform/machine.hpp"
 #include "viewer/viewer_state.hpp"
 
@@ -77,38 +78,46 @@ EntryKind ClassifyFile(CatalogueEntry& entry, uint32_t size) {
   return kind;
 }
 
+void CatalogueFoundDirectory(const pc::SearchRec& found) {
+  // Only plain directories: further attribute bits pass it over.
+  if (found.attr != pc::kAttrDirectory || Full()) return;
+  CatalogueEntry& entry = Append(found);
+  static constexpr std::string_view kDirectoryTitle = "<Directory>";
+  std::copy(kDirectoryTitle.begin(), kDirectoryTitle.end(), entry.title.begin());
+  entry.kind = KindDirectory;
+}
+
+void CatalogueFoundFile(const pc::SearchRec& found) {
+  if (Full()) return;
+  const uint8_t attr = found.attr == 0 ? pc::kAttrArchive : found.attr;
+  CatalogueEntry candidate;
+  ClearEntry(candidate);
+  std::copy_n(found.name.begin(), candidate.name.size(), candidate.name.begin());
+  const EntryKind kind = ClassifyFile(candidate, found.size);
+  if (attr != pc::kAttrArchive || kind == KindHidden) return;
+  CatalogueEntry& entry = Append(found);
+  entry.title = candidate.title;
+  entry.author = candidate.author;
+  entry.kind = kind;
+}
+
 void ScanCatalogue() {
   Catalogue.count = 0;
   for (CatalogueEntry& entry : Catalogue.entries) ClearEntry(entry);
   pc::DosFiles& dos = pc::dos_files();
   pc::SearchRec found;
 
-  // Directories come first and whatever the mask; only plain ones (exactly
-  // the directory bit) are listed. A search that fails just ends its phase.
+  // Directories come first and whatever the mask. A search that fails just
+  // ends its phase; a full catalogue reads no further, so a huge directory
+  // costs no trailer reads beyond the 512th entry.
   for (int rc = dos.FindFirst("*.*", pc::kAttrDirectory, found); rc == pc::kDosOk;
        rc = Full() ? pc::kDosNoMoreFiles : dos.FindNext(found)) {
-    if (found.attr != pc::kAttrDirectory) continue;
-    CatalogueEntry& entry = Append(found);
-    static constexpr std::string_view kDirectoryTitle = "<Directory>";
-    std::copy(kDirectoryTitle.begin(), kDirectoryTitle.end(), entry.title.begin());
-    entry.kind = KindDirectory;
+    CatalogueFoundDirectory(found);
   }
-
-  // Then the files the mask matches. A full catalogue reads no further, so
-  // a huge directory costs no trailer reads beyond the 512th entry.
   if (!Full()) {
     for (int rc = dos.FindFirst(FileMask.View(), pc::kAttrArchive, found); rc == pc::kDosOk;
          rc = Full() ? pc::kDosNoMoreFiles : dos.FindNext(found)) {
-      const uint8_t attr = found.attr == 0 ? pc::kAttrArchive : found.attr;
-      CatalogueEntry candidate;
-      ClearEntry(candidate);
-      std::copy_n(found.name.begin(), candidate.name.size(), candidate.name.begin());
-      const EntryKind kind = ClassifyFile(candidate, found.size);
-      if (attr != pc::kAttrArchive || kind == KindHidden) continue;
-      CatalogueEntry& entry = Append(found);
-      entry.title = candidate.title;
-      entry.author = candidate.author;
-      entry.kind = kind;
+      CatalogueFoundFile(found);
     }
   }
 

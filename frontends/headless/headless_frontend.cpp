@@ -1,5 +1,6 @@
 #include "frontends/headless/headless_frontend.hpp"
 
+#include <filesystem>
 #include <iostream>
 
 #include "frontends/dump.hpp"
@@ -11,6 +12,10 @@ HeadlessFrontend::HeadlessFrontend(KeyScript script, std::string dump_dir)
     : script_(std::move(script)), dump_dir_(std::move(dump_dir)) {}
 
 void HeadlessFrontend::Attach(pc::Machine& m) {
+  if (!dump_dir_.empty()) {
+    std::error_code ignored;  // a failure shows when the first screen is written
+    std::filesystem::create_directories(dump_dir_, ignored);
+  }
   next_ = 0;
   last_key_ns_ = m.now_ns();
   ArmWake(m);

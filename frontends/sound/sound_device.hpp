@@ -20,6 +20,8 @@ class SoundDevice {
 
   void Tone(int64_t time_ns, int hz);
   void SetMusic(pc::MusicSource* music);
+  // Whether there is an audio device, opening it if need be.
+  bool Available() { return EnsureOpen(); }
   // Stops the output and lets go of the device.
   void Close();
   bool open() const { return device_ != 0; }

@@ -179,6 +179,9 @@ constexpr int kBridgeCells = 6;
 constexpr char kSyncBegin[] = "\x1b[?2026h";
 constexpr char kSyncEnd[] = "\x1b[?2026l";
 
+// Which screen the machine shows: its text rows, or minus its graphics height.
+int Shape(const pc::Machine& m) { return m.graphics() ? -m.graphics_height() : m.text_rows(); }
+
 }  // namespace
 
 TerminalFrontend::TerminalFrontend(pc::RealClock& clock, int in_fd, int out_fd)
@@ -276,10 +279,14 @@ void TerminalFrontend::Detach(pc::Machine& m, int /*exit_code*/) {
   }
   if (attached_ && g.raw_active && view_rows_ > 0) {
     // The shell's prompt goes on the line below the program's cursor, as
-    // DOS would have put its own.
+    // DOS would have put its own; below a graphics screen, under all of it.
     const pc::Cursor& cursor = m.cursor();
-    const int row = std::clamp(cursor.row, 0, m.text_rows() - 1) - view_top_;
-    const int column = std::clamp(cursor.column, 0, pc::kTextColumns - 1) - view_left_;
+    int row = std::clamp(cursor.row, 0, m.text_rows() - 1) - view_top_;
+    int column = std::clamp(cursor.column, 0, pc::kTextColumns - 1) - view_left_;
+    if (m.graphics()) {
+      row = view_rows_ - 1;
+      column = 0;
+    }
     MoveTo(std::clamp(row, 0, view_rows_ - 1), std::clamp(column, 0, view_columns_ - 1));
     out_ += "\r\n";
     out_ += kLeaveSequence;
@@ -387,15 +394,109 @@ void TerminalFrontend::Present(pc::Machine& m) {
   for (int i = 0; i < 16; ++i) colours_[i] = pc::TextColour(m, i);
   const pc::Cursor& cursor = m.cursor();
   if (shown_valid_ && m.display_version() == drawn_version_ && colours_ == drawn_colours_ &&
-      m.text_rows() == drawn_text_rows_ && cursor.row == drawn_cursor_.row &&
-      cursor.column == drawn_cursor_.column && cursor.visible == drawn_cursor_.visible) {
+      Shape(m) == drawn_shape_ &&
+      (m.graphics() || (cursor.row == drawn_cursor_.row && cursor.column == drawn_cursor_.column &&
+                        cursor.visible == drawn_cursor_.visible))) {
     return;
   }
-  Draw(m);
+  if (m.graphics()) {
+    DrawGraphics(m);
+  } else {
+    Draw(m);
+  }
   drawn_version_ = m.display_version();
   drawn_colours_ = colours_;
-  drawn_text_rows_ = m.text_rows();
+  drawn_shape_ = Shape(m);
   drawn_cursor_ = cursor;
+}
+
+void TerminalFrontend::ResetView(int rows, int columns, int top, int left) {
+  view_rows_ = rows;
+  view_columns_ = columns;
+  view_top_ = top;
+  view_left_ = left;
+  // Start from a cleared terminal and a shadow that matches no cell.
+  out_ += "\x1b[0m\x1b[H\x1b[2J";
+  pen_valid_ = false;
+  at_row_ = at_column_ = 0;
+  shown_.assign(static_cast<size_t>(rows * columns), Cell{0xFFFFFFFF, 0, 0, false});
+  shown_valid_ = true;
+}
+
+// Area average of the picture onto width x height pixels: every picture pixel
+// counts, so a one-pixel line still tints the cell it falls in.
+void TerminalFrontend::ScaleGraphics(int width, int height) {
+  const int source_width = picture_.width, source_height = picture_.height;
+  scaled_.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+  column_sums_.assign(static_cast<size_t>(source_width) * 3, 0);
+  for (int y = 0; y < height; ++y) {
+    const int y0 = y * source_height / height;
+    const int y1 = std::max(y0 + 1, (y + 1) * source_height / height);
+    std::fill(column_sums_.begin(), column_sums_.end(), 0u);
+    for (int sy = y0; sy < y1; ++sy) {
+      const uint32_t* row = &picture_.pixels[static_cast<size_t>(sy) * static_cast<size_t>(source_width)];
+      for (int sx = 0; sx < source_width; ++sx) {
+        column_sums_[static_cast<size_t>(sx) * 3] += (row[sx] >> 16) & 0xFF;
+        column_sums_[static_cast<size_t>(sx) * 3 + 1] += (row[sx] >> 8) & 0xFF;
+        column_sums_[static_cast<size_t>(sx) * 3 + 2] += row[sx] & 0xFF;
+      }
+    }
+    for (int x = 0; x < width; ++x) {
+      const int x0 = x * source_width / width;
+      const int x1 = std::max(x0 + 1, (x + 1) * source_width / width);
+      uint32_t r = 0, g = 0, b = 0;
+      for (int sx = x0; sx < x1; ++sx) {
+        r += column_sums_[static_cast<size_t>(sx) * 3];
+        g += column_sums_[static_cast<size_t>(sx) * 3 + 1];
+        b += column_sums_[static_cast<size_t>(sx) * 3 + 2];
+      }
+      const uint32_t n = static_cast<uint32_t>((x1 - x0) * (y1 - y0));
+      scaled_[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
+          ((r + n / 2) / n) << 16 | ((g + n / 2) / n) << 8 | ((b + n / 2) / n);
+    }
+  }
+}
+
+void TerminalFrontend::DrawGraphics(const pc::Machine& m) {
+  // A terminal cell is about twice as tall as it is wide, so its upper and
+  // lower halves are about square: 4:3 is 8 columns for every 3 rows.
+  int rows = term_rows_;
+  int columns = rows * 8 / 3;
+  if (columns > term_columns_) {
+    columns = term_columns_;
+    rows = std::max(1, columns * 3 / 8);
+  }
+  columns = std::max(1, columns);
+
+  out_.assign(kSyncBegin);
+  if (!shown_valid_ || rows != view_rows_ || columns != view_columns_ || view_top_ != 0 || view_left_ != 0 ||
+      Shape(m) != drawn_shape_) {
+    ResetView(rows, columns, 0, 0);
+  }
+  if (cursor_shown_ != 0) {
+    out_ += "\x1b[?25l";
+    cursor_shown_ = 0;
+  }
+  pc::RenderPicture(m, picture_);
+  ScaleGraphics(columns, rows * 2);
+  want_.resize(static_cast<size_t>(columns));
+  for (int row = 0; row < rows; ++row) {
+    const uint32_t* top = &scaled_[static_cast<size_t>(row) * 2 * static_cast<size_t>(columns)];
+    const uint32_t* bottom = top + columns;
+    for (int c = 0; c < columns; ++c) {
+      // The upper half block in the top pixel's colour on the bottom one's.
+      want_[static_cast<size_t>(c)] = top[c] == bottom[c] ? Cell{U' ', kAnyColour, bottom[c], false}
+                                                          : Cell{U'\u2580', top[c], bottom[c], false};
+    }
+    EmitRow(row);
+  }
+  if (out_.size() == sizeof(kSyncBegin) - 1) {
+    out_.clear();
+    return;
+  }
+  out_ += kSyncEnd;
+  g.bottom_row = view_rows_;
+  Flush();
 }
 
 void TerminalFrontend::Draw(const pc::Machine& m) {
@@ -415,17 +516,8 @@ void TerminalFrontend::Draw(const pc::Machine& m) {
 
   out_.assign(kSyncBegin);
   if (!shown_valid_ || rows != view_rows_ || columns != view_columns_ || top != view_top_ ||
-      left != view_left_ || text_rows != drawn_text_rows_) {
-    view_rows_ = rows;
-    view_columns_ = columns;
-    view_top_ = top;
-    view_left_ = left;
-    // Start from a cleared terminal and a shadow that matches no cell.
-    out_ += "\x1b[0m\x1b[H\x1b[2J";
-    pen_valid_ = false;
-    at_row_ = at_column_ = 0;
-    shown_.assign(static_cast<size_t>(rows * columns), Cell{0xFFFFFFFF, 0, 0, false});
-    shown_valid_ = true;
+      left != view_left_ || Shape(m) != drawn_shape_) {
+    ResetView(rows, columns, top, left);
   }
   const size_t before_rows = out_.size();
   const bool hide_while_drawing = cursor_shown_ == 1;
@@ -454,14 +546,11 @@ void TerminalFrontend::Draw(const pc::Machine& m) {
 }
 
 void TerminalFrontend::DrawRow(const pc::Machine& m, int view_row) {
-  std::array<Cell, pc::kTextColumns> want;
-  std::array<bool, pc::kTextColumns> changed;
-  Cell* shown = &shown_[static_cast<size_t>(view_row * view_columns_)];
-  int first = -1, last = -1;
+  want_.resize(static_cast<size_t>(view_columns_));
   for (int c = 0; c < view_columns_; ++c) {
     const uint8_t ch = m.char_at(view_left_ + c, view_top_ + view_row);
     const uint8_t attr = m.attr_at(view_left_ + c, view_top_ + view_row);
-    Cell& cell = want[c];
+    Cell& cell = want_[static_cast<size_t>(c)];
     cell.bg = colours_[(attr >> 4) & 7];
     if (ch == 0x00 || ch == 0x20 || ch == 0xFF) {
       cell.glyph = U' ';
@@ -472,8 +561,17 @@ void TerminalFrontend::DrawRow(const pc::Machine& m, int view_row) {
       cell.fg = colours_[attr & 15];
       cell.blink = (attr & 0x80) != 0;
     }
-    changed[c] = !(cell == shown[c]);
-    if (changed[c]) {
+  }
+  EmitRow(view_row);
+}
+
+void TerminalFrontend::EmitRow(int view_row) {
+  Cell* shown = &shown_[static_cast<size_t>(view_row * view_columns_)];
+  const Cell* want = want_.data();
+  auto changed = [&](int c) { return !(want[c] == shown[c]); };
+  int first = -1, last = -1;
+  for (int c = 0; c < view_columns_; ++c) {
+    if (changed(c)) {
       if (first < 0) first = c;
       last = c;
     }
@@ -481,10 +579,10 @@ void TerminalFrontend::DrawRow(const pc::Machine& m, int view_row) {
   if (first < 0) return;
   int c = first;
   while (c <= last) {
-    if (!changed[c]) {
+    if (!changed(c)) {
       // Bridge a short gap of unchanged cells, jump over a long one.
       int next = c;
-      while (!changed[next]) ++next;
+      while (!changed(next)) ++next;
       if (next - c >= kBridgeCells) {
         c = next;
         continue;

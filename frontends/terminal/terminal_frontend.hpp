@@ -1,7 +1,8 @@
 // The emulated PC in a terminal: the text screen drawn cell for cell in
-// UTF-8 with 24-bit colour from the DAC, the keyboard read raw and decoded
-// into BIOS keystrokes. It draws on the terminal's main screen, so the last
-// DOS screen stays there when the program ends.
+// UTF-8 with 24-bit colour from the DAC, a graphics screen as half blocks
+// (two pixels a cell, scaled to fit at 4:3), the keyboard read raw and
+// decoded into BIOS keystrokes. It draws on the terminal's main screen, so
+// the last DOS screen stays there when the program ends.
 #pragma once
 
 #include <array>
@@ -15,6 +16,7 @@
 #include "platform/clock.hpp"
 #include "platform/frontend.hpp"
 #include "platform/machine.hpp"
+#include "platform/picture.hpp"
 
 namespace frontends {
 
@@ -32,6 +34,7 @@ class TerminalFrontend final : public pc::Frontend {
   void Detach(pc::Machine& m, int exit_code) override;
   void Tone(pc::Machine&, int64_t time_ns, int hz) override { sound_.Tone(time_ns, hz); }
   void SetMusic(pc::Machine&, pc::MusicSource* music) override { sound_.SetMusic(music); }
+  bool HasAudio(pc::Machine&) override { return sound_.Available(); }
 
  private:
   // What one terminal cell shows. Blank cells show only their background,
@@ -47,7 +50,13 @@ class TerminalFrontend final : public pc::Frontend {
   void Restore();
   void QuerySize();
   void Draw(const pc::Machine& m);
+  void DrawGraphics(const pc::Machine& m);
+  // Starts a view of rows x columns cells from a cleared terminal.
+  void ResetView(int rows, int columns, int top, int left);
   void DrawRow(const pc::Machine& m, int view_row);
+  // Sends the cells of want_ that differ from what the row shows.
+  void EmitRow(int view_row);
+  void ScaleGraphics(int width, int height);
   void MoveTo(int row, int column);
   void SetPen(const Cell& cell);
   void Flush();
@@ -75,13 +84,17 @@ class TerminalFrontend final : public pc::Frontend {
   int view_top_ = 0, view_left_ = 0;
   std::vector<Cell> shown_;  // what the terminal shows, view_rows_ x view_columns_
   bool shown_valid_ = false;
+  std::vector<Cell> want_;   // one row as it should show
+  pc::Picture picture_;      // the graphics screen ...
+  std::vector<uint32_t> scaled_;  // ... and averaged down to two pixels a cell
+  std::vector<uint32_t> column_sums_;
 
   // What the last frame was drawn from.
   uint64_t drawn_version_ = 0;
   std::array<uint32_t, 16> drawn_colours_{};
   std::array<uint32_t, 16> colours_{};
   pc::Cursor drawn_cursor_;
-  int drawn_text_rows_ = 0;
+  int drawn_shape_ = 0;  // text rows, or minus the graphics height
 
   // The terminal's own state, to send only what changes.
   int at_row_ = -1, at_column_ = -1;  // -1: unknown

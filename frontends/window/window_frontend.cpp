@@ -16,6 +16,10 @@ namespace {
 
 constexpr int kTextWidth = 720;
 constexpr int kTextHeight = 400;
+// Graphics are shown at 4:3; at scale 1 on 640x480, so that no pixel
+// column of the 640-wide screen is lost.
+constexpr int kGraphicsFrameWidth = 640;
+constexpr int kGraphicsFrameHeight = 480;
 constexpr int64_t kTitleMessageNs = 2'500'000'000;
 
 // Extended keys: plain, shift, ctrl and alt scan codes (0: none).
@@ -92,31 +96,61 @@ void WindowFrontend::Layout() {
   surface_ = SDL_GetWindowSurface(window_);
   if (!surface_) return;
   const int w = surface_->w, h = surface_->h;
-  const int scale = std::min(w / kTextWidth, h / kTextHeight);
+  const int frame_w = graphics_ ? kGraphicsFrameWidth : kTextWidth;
+  const int frame_h = graphics_ ? kGraphicsFrameHeight : kTextHeight;
+  const int scale = std::min(w / frame_w, h / frame_h);
   SDL_Rect& rect = picture_rect_;
   if (scale >= 1) {
-    rect.w = kTextWidth * scale;
-    rect.h = kTextHeight * scale;
-  } else if (w * kTextHeight < h * kTextWidth) {
+    rect.w = frame_w * scale;
+    rect.h = frame_h * scale;
+  } else if (w * frame_h < h * frame_w) {
     rect.w = std::max(1, w);
-    rect.h = std::max(1, w * kTextHeight / kTextWidth);
+    rect.h = std::max(1, w * frame_h / frame_w);
   } else {
     rect.h = std::max(1, h);
-    rect.w = std::max(1, h * kTextWidth / kTextHeight);
+    rect.w = std::max(1, h * frame_w / frame_h);
   }
   rect.x = (w - rect.w) / 2;
   rect.y = (h - rect.h) / 2;
   source_x_.resize(static_cast<size_t>(rect.w));
   source_y_.resize(static_cast<size_t>(rect.h));
-  for (int x = 0; x < rect.w; ++x) source_x_[x] = x * kTextWidth / rect.w;
-  for (int y = 0; y < rect.h; ++y) source_y_[y] = y * kTextHeight / rect.h;
+  for (int x = 0; x < rect.w; ++x) source_x_[x] = x * picture_width_ / rect.w;
+  for (int y = 0; y < rect.h; ++y) source_y_[y] = y * picture_height_ / rect.h;
   SDL_FillRect(surface_, nullptr, SDL_MapRGB(surface_->format, 0, 0, 0));
   shown_.pixels.clear();  // everything must be drawn again
   redraw_ = true;
 }
 
+void WindowFrontend::SwitchPicture(const pc::Machine& m) {
+  const bool was_graphics = graphics_;
+  const int old_w = was_graphics ? kGraphicsFrameWidth : kTextWidth;
+  const int old_h = was_graphics ? kGraphicsFrameHeight : kTextHeight;
+  picture_width_ = picture_.width;
+  picture_height_ = picture_.height;
+  graphics_ = m.graphics();
+  const Uint32 flags = SDL_GetWindowFlags(window_);
+  if (graphics_ != was_graphics &&
+      !(flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED))) {
+    // A window at a whole multiple of the old mode's frame takes the same
+    // multiple of the new one, as a monitor keeps its picture's size across a
+    // mode change; a window the user has sized otherwise stays as it is.
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    const int scale = w / old_w;
+    if (scale >= 1 && w == old_w * scale && h == old_h * scale) {
+      SDL_SetWindowSize(window_, (graphics_ ? kGraphicsFrameWidth : kTextWidth) * scale,
+                        (graphics_ ? kGraphicsFrameHeight : kTextHeight) * scale);
+    }
+  }
+  Layout();
+}
+
 void WindowFrontend::Draw(const pc::Machine& m, const pc::PictureOptions& options) {
   pc::RenderPicture(m, picture_, options);
+  if (picture_.width != picture_width_ || picture_.height != picture_height_ || m.graphics() != graphics_) {
+    SwitchPicture(m);
+    if (!surface_) return;
+  }
   const int width = picture_.width, height = picture_.height;
   // The bounding box of the picture's pixels that changed.
   int x0 = 0, y0 = 0, x1 = width, y1 = height;

@@ -1,6 +1,8 @@
 // The emulated PC in a desktop window: the VGA picture scaled to the window
 // by whole factors where they fit, blinking text and cursor at the VGA's
-// pace, keys mapped to BIOS keystrokes, and the sound device.
+// pace, keys mapped to BIOS keystrokes, and the sound device. Text keeps the
+// VGA's square 720x400 pixels; the graphics modes are stretched to 4:3, as a
+// monitor showed them, on a 640x480 frame.
 //
 // The picture is scaled into the window's own surface and only the part
 // that changed is sent to the display: a text screen that waits for a key
@@ -46,12 +48,15 @@ class WindowFrontend final : public pc::Frontend {
   void Detach(pc::Machine& m, int exit_code) override;
   void Tone(pc::Machine&, int64_t time_ns, int hz) override { sound_.Tone(time_ns, hz); }
   void SetMusic(pc::Machine&, pc::MusicSource* music) override { sound_.SetMusic(music); }
+  bool HasAudio(pc::Machine&) override { return sound_.Available(); }
 
  private:
   // Renders the picture and shows what changed since the last one.
   void Draw(const pc::Machine& m, const pc::PictureOptions& options);
   // Takes the window's surface anew (after a resize) and plans the scaling.
   void Layout();
+  // The picture changed size (a mode change): plan for the new one.
+  void SwitchPicture(const pc::Machine& m);
   void HandleKey(pc::Machine& m, const SDL_KeyboardEvent& key);
   void HandleText(const char* utf8);
   void Queue(uint8_t character, uint8_t scan_code);
@@ -65,6 +70,8 @@ class WindowFrontend final : public pc::Frontend {
   bool video_started_ = false;
   SDL_Rect picture_rect_{};         // where the picture lies in the window
   std::vector<int> source_x_, source_y_;  // for each window pixel of that rect, its picture pixel
+  int picture_width_ = 720, picture_height_ = 400;  // the picture the scaling is planned for
+  bool graphics_ = false;                           // ... and whether it is stretched to 4:3
   SoundDevice sound_;
 
   pc::Picture picture_, shown_;  // the new picture and the one on the screen

@@ -1,0 +1,136 @@
+#include "appgen/generator.hpp"
+
+#include <string>
+
+#include "appgen/forms.hpp"
+#include "appgen/images.hpp"
+#include "appgen/minimod.hpp"
+#include "appgen/music.hpp"
+#include "common/console.hpp"
+#include "platform/machine.hpp"
+
+uint8_t MenuChoice = 1;
+bool BeepsMuted = false;
+pc::TextWriter ApplicationFile;
+
+namespace {
+
+constexpr int kMenuItems = 8;
+constexpr uint8_t kExitItem = 8;
+constexpr int kMarkerColumn = 20;
+constexpr int kFirstItemRow = 10;
+constexpr uint8_t kMenuAttribute = 0x09;
+constexpr uint8_t kMarker = '-';
+constexpr uint8_t kChosenMarker = 254;  // a small square
+
+constexpr uint8_t kScanUp = 72, kScanDown = 80;
+constexpr uint8_t kEnter = 13, kCtrlEnter = 10, kEsc = 27;
+
+constexpr uint8_t kGeneralForm = 1, kCommentsForm = 9;
+constexpr int kCreditRow = 23;
+constexpr uint8_t kCreditAttribute = 0x0F;
+constexpr std::string_view kCreditLine =
+    " Application Generator v1.0 -- coded by Zephyrin of Corvanth Innovations, 1994";
+
+// The role form of each menu item; item 8 leaves without forms.
+struct RoleForm {
+  uint8_t form;
+  const ScreenImage* image;
+};
+const RoleForm kRoleForms[kMenuItems] = {
+    {2, &FormImage2}, {3, &FormImage3}, {4, &FormImage4}, {5, &FormImage5},
+    {6, &FormImage6}, {7, &FormImage7}, {8, &FormImage8}, {0, nullptr},
+};
+
+// However the run ends, Ctrl-Break and run-time errors included, the forms
+// written so far reach the disk and the music stops.
+struct EndOfRun {
+  EndOfRun() = default;
+  EndOfRun(const EndOfRun&) = delete;
+  EndOfRun& operator=(const EndOfRun&) = delete;
+  ~EndOfRun() {
+    if (ApplicationFile.is_open()) ApplicationFile.Close();
+    StopModule();
+  }
+};
+
+// Waits for a key, then throws away everything typed so far, the second
+// half of an extended key included.
+void WaitForAnyKey() {
+  while (!KeyWaiting()) {
+  }
+  while (KeyWaiting()) ReadKeyCode();
+}
+
+void RunMenu() {
+  ShowScreenImage(MenuImage);
+  MenuChoice = 1;
+  uint8_t key = 0;
+  do {
+    for (int item = 1; item <= kMenuItems; ++item) {
+      CurrentAttribute = kMenuAttribute;
+      MoveCursor(kMarkerColumn, kFirstItemRow - 1 + item);
+      PutChar(item == MenuChoice ? kChosenMarker : kMarker);
+    }
+    MoveCursor(kMarkerColumn, kFirstItemRow - 1 + MenuChoice);
+    key = ReadKeyCode();
+    if (key == 0) {
+      key = ReadKeyCode();
+      if (key == kScanUp) {
+        if (MenuChoice <= 1) {
+          Beep();
+        } else {
+          --MenuChoice;
+        }
+      } else if (key == kScanDown) {
+        if (MenuChoice >= kMenuItems) {
+          Beep();
+        } else {
+          ++MenuChoice;
+        }
+      }
+    }
+  } while (key != kEnter && key != kCtrlEnter && key != kEsc);
+  if (key == kEsc) MenuChoice = kExitItem;
+}
+
+void WriteApplication() {
+  if (const int error = pc::dos_files().CreateText(kApplicationFileName, ApplicationFile); error != pc::kDosOk)
+    pc::machine().RuntimeError(error, std::string("creating ") + kApplicationDosName);
+  const RoleForm& role = kRoleForms[MenuChoice - 1];
+  RunForm(FormImage1, kGeneralForm);
+  RunForm(*role.image, role.form);
+  RunForm(FormImage9, kCommentsForm);
+  if (const int error = ApplicationFile.Close(); error != pc::kDosOk)
+    pc::machine().RuntimeError(error, std::string("closing ") + kApplicationDosName);
+}
+
+}  // namespace
+
+void Beep() {
+  if (BeepsMuted) return;
+  StartTone(32);
+  DelayMs(50);
+  StopTone();
+}
+
+void RunGenerator() {
+  EndOfRun end_of_run;
+  InitConsole();
+  ChooseMusic();
+  BuildFormRecords();
+
+  FadeOut();
+  ShowScreenImage(IntroImage);
+  FadeIn();
+  WaitForAnyKey();
+
+  RunMenu();
+  if (MenuChoice < kExitItem) WriteApplication();
+
+  ShowScreenImage(ThanksImage);
+  MoveCursor(1, kCreditRow);
+  CurrentAttribute = kCreditAttribute;
+  PutText(kCreditLine);
+  StopModule();
+}

@@ -1,0 +1,18 @@
+#include "bgi/start_graphics.hpp"
+
+#include "bgi/graph.hpp"
+
+bool StartGraphics(int16_t mode) {
+  RegisterBGIfont(bgi::GothicFontImage);
+  RegisterBGIfont(bgi::SansSerifFontImage);
+  RegisterBGIfont(bgi::SmallFontImage);
+  RegisterBGIfont(bgi::TriplexFontImage);
+  int16_t driver = EGA;
+  bool started = RegisterBGIdriver(EgaVgaDriverImage) >= 0;
+  if (started) {
+    InitGraph(driver, mode, "");
+    started = GraphResult() == grOk;
+  }
+  if (!started) CloseGraph();
+  return started;
+}
