@@ -1,0 +1,127 @@
+// The ANSI display opened from the browser, run headless as a user's key
+// script would run it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/console.hpp"
+#include "frontends/headless/headless_frontend.hpp"
+#include "platform/dos_files.hpp"
+#include "platform/machine.hpp"
+#include "platform/program.hpp"
+#include "viewer/ansi_display.hpp"
+#include "viewer/browser.hpp"
+#include "viewer/viewer_state.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class AnsiDisplayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("corvanth-display-" + std::to_string(getpid()));
+    dir_ = root_ / "art";
+    shots_ = root_ / "shots";
+    fs::remove_all(root_);
+    fs::create_directories(dir_);
+    fs::create_directories(shots_);
+  }
+  void TearDown() override {
+    pc::dos_files().ClearFaults();
+    pc::dos_files().Reset();
+    fs::remove_all(root_);
+  }
+  void Write(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+  }
+  // Runs the viewer in the test directory; its catalogue is ".", ".." and
+  // the files written, so Down Down selects the first file.
+  int RunViewerWith(const std::string& script, void (*body)() = &RunViewer) {
+    pc::dos_files().Reset(dir_);
+    std::string error;
+    auto keys = frontends::ParseKeyScript(script, &error);
+    EXPECT_TRUE(keys) << error;
+    frontends::HeadlessFrontend frontend(std::move(*keys), shots_.string());
+    pc::VirtualClock clock(pc::CivilTime{1994, 6, 1, 3, 12, 0, 0, 0});
+    return pc::RunProgram(frontend, clock, body);
+  }
+  std::vector<std::string> Shot(const std::string& name, const std::string& kind = "txt") {
+    std::ifstream in(shots_ / (name + "." + kind));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  fs::path root_, dir_, shots_;
+};
+
+TEST_F(AnsiDisplayTest, ShowsTheFileThenItsNameOnTheLastRowAndWaits) {
+  Write("ART.ANS", "\x1b[1;33mHello\x1b[0m world");
+  for (int mode : {1, 2}) {
+    SCOPED_TRACE(mode);
+    const std::string keys = std::string(mode == 2 ? "V " : "") + "Down Down Enter snap=shown Esc snap=back Esc";
+    EXPECT_EQ(RunViewerWith(keys), 0);
+    const auto shown = Shot("shown");
+    ASSERT_EQ(shown.size(), mode == 2 ? 50u : 25u);
+    EXPECT_EQ(shown[0].substr(0, 12), "Hello world ");
+    EXPECT_EQ(Shot("shown", "attr")[0].substr(0, 12), "0E0E0E0E0E07");
+    EXPECT_EQ(shown.back().substr(0, 7), "ART.ANS") << "the name at column 1 of the last row";
+    EXPECT_EQ(Shot("back").size(), 25u) << "back in 80x25";
+  }
+}
+
+TEST_F(AnsiDisplayTest, SpeedKeysDuringTheDisplayLastForTheRestOfTheRun) {
+  Write("ART.ANS", std::string(3000, 'x'));
+  // "-" in the browser makes it slow: three seconds of display, of which
+  // half a second passes before "+" makes the rest fast.
+  EXPECT_EQ(RunViewerWith("- Down Down Enter wait=500 + snap=shown Esc snap=browser Esc"), 0);
+  EXPECT_NE(Shot("browser")[21].find("Speed: Fast"), std::string::npos);
+  EXPECT_EQ(RunViewerWith("Down Down Enter wait=0 - snap=shown Esc snap=browser Esc"), 0);
+  EXPECT_NE(Shot("browser")[21].find("Speed: Slow"), std::string::npos);
+}
+
+TEST_F(AnsiDisplayTest, SpacePausesAndEscDuringThePauseResumes) {
+  Write("ART.ANS", std::string(1500, 'a') + "END");
+  EXPECT_EQ(RunViewerWith("- Down Down Enter wait=300 Space wait=100 Esc snap=shown Esc Esc"), 0);
+  EXPECT_NE(Shot("shown")[18].find("END"), std::string::npos) << "shown to the end";
+  EXPECT_EQ(RunViewerWith("- Down Down Enter wait=300 Esc snap=shown Esc Esc"), 0);
+  const auto stopped = Shot("shown");
+  EXPECT_EQ(stopped[18].find("END"), std::string::npos) << "Esc stopped it";
+  EXPECT_EQ(stopped[0].substr(0, 80), std::string(80, 'a'));
+  EXPECT_EQ(stopped.back().substr(0, 7), "ART.ANS");
+}
+
+TEST_F(AnsiDisplayTest, AFileThatCannotBeOpenedIsReportedAndTheBrowserComesBack) {
+  Write("GONE.ANS", "art");
+  pc::dos_files().InjectFault(pc::DosOp::Open, "GONE.ANS", pc::kDosFileNotFound);
+  EXPECT_EQ(RunViewerWith("Down Down Enter snap=missing Esc snap=browser Esc"), 0);
+  const auto missing = Shot("missing");
+  EXPECT_EQ(missing[0].substr(0, 24), "Can't locate GONE.ANS...");
+  EXPECT_NE(Shot("browser")[13].find("GONE.ANS"), std::string::npos);
+}
+
+TEST_F(AnsiDisplayTest, SlowShowsNCharactersInNMilliseconds) {
+  Write("ART.ANS", std::string(1000, 'x'));
+  static int64_t elapsed_ms = 0;
+  EXPECT_EQ(RunViewerWith("Esc",
+                          [] {
+                            InitConsole();
+                            FileMask = "*.*";
+                            MaskIsDefault = true;
+                            ViewMode = ViewMode80x25;
+                            DisplaySpeed = SpeedSlow;
+                            ScanCatalogue();
+                            const int64_t start = pc::machine().now_ns();
+                            ShowAnsiFile(3);
+                            elapsed_ms = (pc::machine().now_ns() - start) / 1'000'000;
+                          }),
+            0);
+  EXPECT_EQ(elapsed_ms, 1000);
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+// The RIP reader: a RIP file read line by line, continued lines joined into
+// line groups, each group cut into commands at "|", and the commands' base-36
+// number fields decoded.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "bgi/graph.hpp"
+#include "common/short_string.hpp"
+#include "platform/dos_files.hpp"
+
+class RipDevice;
+
+// Everything one display of a RIP file works with, in fixed buffers.
+struct RipReaderState {
+  static constexpr uint16_t kBufferSize = 4096;
+  static constexpr uint16_t kMaxPoints = 512;
+
+  std::array<char, kBufferSize> LineGroup{};
+  uint16_t LineGroupLength = 0;
+  // The pending command from its "|" on; position 1 is LineGroup's "|".
+  std::array<char, kBufferSize> CommandText{};
+  uint16_t CommandLength = 0;
+  // 1-based position in CommandText of the next argument character.
+  uint16_t ArgumentCursor = 0;
+
+  std::array<PointType, kMaxPoints> PointList{};
+  PaletteType RipPalette{};
+  FillPatternType RipFillPattern{};
+};
+
+extern RipReaderState Rip;
+
+// `width` (2 or 4) base-36 digits at ArgumentCursor, the first the most
+// significant, computed in 32 bits; ArgumentCursor moves past them. Returns
+// the low 16 bits.
+uint16_t ReadMegaNum(int width);
+
+// `count` characters of CommandText from 1-based position `start`.
+ShortString<255> CommandSlice(int start, uint8_t count);
+
+// A RIP file's lines: a line ends at a carriage return (a line feed right
+// after it belongs to the line end, one anywhere else is an ordinary
+// character); Ctrl-Z ends the file; only the first 255 characters of a line
+// are kept.
+class RipLineReader {
+ public:
+  // Reads from an open file, or from bytes in memory when `file` is null.
+  void Start(pc::ByteFile* file, std::span<const uint8_t> memory = {});
+  bool AtEnd();
+  // The next line into `out` (255 characters at most); its length.
+  size_t ReadLine(char* out);
+
+ private:
+  // The next byte without taking it; -1 at the physical end.
+  int Peek();
+
+  pc::ByteFile* file_ = nullptr;
+  std::span<const uint8_t> memory_;
+  size_t memory_pos_ = 0;
+  std::array<uint8_t, 4096> buffer_{};
+  size_t buffer_pos_ = 0, buffer_fill_ = 0;
+};
+
+// Reads one line group into Rip.LineGroup: lines ending in "\" join the next
+// one, without the "\"; a group longer than the buffer keeps its first 4096
+// characters.
+void ReadLineGroup(RipLineReader& lines);
+
+// Cuts Rip.LineGroup into commands and carries each out on `device`.
+void SplitLineGroup(RipDevice& device);
+
+// Draws a whole RIP stream on `device` without the display's keyboard
+// handling (for batch rendering and tests).
+void DrawRipStream(RipLineReader& lines, RipDevice& device);
