@@ -125,3 +125,33 @@ TEST_F(AnsiDisplayTest, SlowShowsNCharactersInNMilliseconds) {
 }
 
 }  // namespace
+
+namespace {
+
+// Real art from public archives, each shown end to end in both text view
+// modes: the display must reach its end and hand over to the name and key
+// wait without a fault.
+TEST_F(AnsiDisplayTest, EveryCorpusAnsiFileShowsInBothTextModes) {
+  const fs::path corpus = fs::path(CORVANTH_SOURCE_DIR) / ".." / "shared" / "corpus";
+  if (!fs::exists(corpus)) GTEST_SKIP() << "no corpus beside the checkout";
+  int shown = 0;
+  for (const auto& file : fs::directory_iterator(corpus)) {
+    if (file.path().extension() != ".ANS") continue;
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    // Copied writable: a read-only file is not listed.
+    fs::copy_file(file.path(), dir_ / "ART.ANS");
+    fs::permissions(dir_ / "ART.ANS", fs::perms::owner_write, fs::perm_options::add);
+    for (const char* mode : {"", "V "}) {
+      SCOPED_TRACE(file.path().filename().string() + (*mode ? " in 80x50" : " in 80x25"));
+      EXPECT_EQ(RunViewerWith(std::string(mode) + "Down Down Enter snap=shown Esc Esc"), 0);
+      const auto screen = Shot("shown");
+      ASSERT_EQ(screen.size(), *mode ? 50u : 25u);
+      EXPECT_EQ(screen.back().substr(0, 7), "ART.ANS");
+    }
+    ++shown;
+  }
+  EXPECT_GE(shown, 20);
+}
+
+}  // namespace
