@@ -1,6 +1,7 @@
 #include "bgi/graph.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -74,7 +75,6 @@ struct Device {
 
   uint8_t colour = 15;
   uint8_t background = 0;
-  uint16_t line_style = SolidLn;
   uint16_t line_pattern = 0xFFFF;
   uint16_t thickness = NormWidth;
   uint16_t fill_style = SolidFill;
@@ -352,6 +352,36 @@ void Rasterise(int64_t a, int64_t b, Step&& step) {
   }
 }
 
+// Where an ellipse's outline lies against a rectangle: wholly apart from it,
+// crossing it, or all round it. The raster traces sx x^2 + sy y^2 = k to
+// within a pixel (its scale factors are rounded, which moves a huge outline
+// far from the radii given), so the test uses the same terms, with a margin.
+enum class Reach { Apart, Crosses, Around };
+
+Reach EllipseReach(const Rect& r, int64_t cx, int64_t cy, int64_t a, int64_t b) {
+  a = std::max<int64_t>(a, 1);
+  b = std::max<int64_t>(b, 1);
+  const int64_t big = std::max(a, b);
+  const long double k = 100.0L * static_cast<long double>(big) * static_cast<long double>(big);
+  const long double sx = static_cast<long double>(100 * big * big / a / a);
+  const long double sy = static_cast<long double>(100 * big * big / b / b);
+  constexpr int64_t kMargin = 4;
+  const int64_t reach_x = static_cast<int64_t>(std::sqrt(k / sx)) + kMargin;
+  const int64_t reach_y = static_cast<int64_t>(std::sqrt(k / sy)) + kMargin;
+  if (cx + reach_x < r.left || cx - reach_x > r.right || cy + reach_y < r.top || cy - reach_y > r.bottom) {
+    return Reach::Apart;
+  }
+  auto well_inside = [&](int64_t x, int64_t y) {
+    const long double dx = static_cast<long double>(x - cx), dy = static_cast<long double>(y - cy);
+    return sx * dx * dx + sy * dy * dy < k;
+  };
+  const int64_t left = r.left - kMargin, right = r.right + kMargin, top = r.top - kMargin, bottom = r.bottom + kMargin;
+  if (well_inside(left, top) && well_inside(right, top) && well_inside(left, bottom) && well_inside(right, bottom)) {
+    return Reach::Around;  // convex: all of the rectangle is inside
+  }
+  return Reach::Crosses;
+}
+
 int Sine(int degrees) {
   degrees %= 360;
   if (degrees <= 90) return kSine[degrees];
@@ -412,6 +442,7 @@ void Mirror(int64_t cx, int64_t cy, int64_t x, int64_t y, Point&& point) {
 
 void ThinArc(int64_t cx, int64_t cy, int64_t a, int64_t b, const ArcRange& range) {
   const Rect r = Visible();
+  if (EllipseReach(r, cx, cy, a, b) != Reach::Crosses) return;
   const uint8_t colour = g.colour;
   Rasterise(a, b, [&](int64_t x, int64_t y) {
     Mirror(cx, cy, x, y, [&](int, int64_t px, int64_t py, int64_t rank) {
@@ -423,6 +454,7 @@ void ThinArc(int64_t cx, int64_t cy, int64_t a, int64_t b, const ArcRange& range
 // A thick outline follows the integer trig one degree at a time with solid
 // thick lines; its ends meeting make a full ellipse.
 void ThickArc(int64_t cx, int64_t cy, int64_t a, int64_t b, int start, int end) {
+  if (EllipseReach(Visible(), cx, cy, a, b) == Reach::Apart) return;
   start %= 360;
   end %= 360;
   if (start >= end) end += 360;
@@ -528,7 +560,9 @@ void BitmapChar(int64_t x, int64_t y, uint8_t code) {
       if (g.direction == HorizDir) {
         FillBlock(r, x + column * n, y + row * n, n, g.colour);
       } else {
-        FillBlock(r, x + row * n, y - column * n, n, g.colour);
+        // Turned a quarter left: the cell stands on the given point and
+        // rises from it, as the horizontal one hangs from it.
+        FillBlock(r, x + row * n, y - column * n - (n - 1), n, g.colour);
       }
     }
   }
@@ -584,7 +618,6 @@ void DrawText(int64_t x, int64_t y, std::string_view text) {
 void SetDefaults() {
   g.colour = 15;
   g.background = 0;
-  g.line_style = SolidLn;
   g.line_pattern = 0xFFFF;
   g.thickness = NormWidth;
   g.fill_style = SolidFill;
@@ -701,7 +734,6 @@ void SetLineStyle(uint16_t style, uint16_t pattern, uint16_t thickness) {
     g.result = grError;
     return;
   }
-  g.line_style = style;
   g.line_pattern = style == UserBitLn ? pattern : kLinePatterns[style];
   g.thickness = thickness;
 }
@@ -854,6 +886,12 @@ void FillEllipse(int16_t x, int16_t y, uint16_t x_radius, uint16_t y_radius) {
   if (!Begin()) return;
   const Rect r = Visible();
   const int64_t cx = AbsX(x), cy = AbsY(y);
+  const Reach reach = EllipseReach(r, cx, cy, x_radius, y_radius);
+  if (reach == Reach::Apart) return;
+  if (reach == Reach::Around && g.thickness != ThickWidth) {
+    for (int row = r.top; row <= r.bottom; ++row) FillSpan(row, r.left, r.right);
+    return;
+  }
   // Each step fills the span across its two rows; within a row the spans
   // only widen, so the widest one stands for them all.
   int64_t row = -1, widest = 0;
@@ -878,6 +916,8 @@ void PieSlice(int16_t x, int16_t y, uint16_t start, uint16_t end, uint16_t radiu
   const Rect r = Visible();
   const int64_t cx = AbsX(x), cy = AbsY(y);
   const int64_t a = radius, b = AspectRadius(radius);
+  // Wedge, arc and radii all lie inside the ellipse's box.
+  if (EllipseReach(r, cx, cy, a, b) == Reach::Apart) return;
   const ArcRange range = MakeRange(start, end, a, b);
   if (g.fill_style != EmptyFill) {
     // The wedge is a polygon: the arc's points in order, joined at both ends
@@ -886,9 +926,10 @@ void PieSlice(int16_t x, int16_t y, uint16_t start, uint16_t end, uint16_t radiu
       int64_t x = 0, y = 0;
       bool in = false;
     } previous[4];
+    // The arc's ends: its points nearest the start and the end angle.
     bool any = false;
     int64_t first_from = 0, last_from = 0;
-    ArcPoint first{}, last{};
+    int64_t first_x = 0, first_y = 0, last_x = 0, last_y = 0;
     Rasterise(a, b, [&](int64_t dx, int64_t dy) {
       Mirror(cx, cy, dx, dy, [&](int quadrant, int64_t px, int64_t py, int64_t rank) {
         Previous& p = previous[quadrant];
@@ -896,16 +937,16 @@ void PieSlice(int16_t x, int16_t y, uint16_t start, uint16_t end, uint16_t radiu
         if (in) {
           if (p.in) AddEdge(r, p.x, p.y, px, py);
           const int64_t from = range.From(rank);
-          if (!any || from < first_from) first_from = from, first = ArcPoint{px, py};
-          if (!any || from > last_from) last_from = from, last = ArcPoint{px, py};
+          if (!any || from < first_from) first_from = from, first_x = px, first_y = py;
+          if (!any || from > last_from) last_from = from, last_x = px, last_y = py;
           any = true;
         }
         p = Previous{px, py, in};
       });
     });
     if (any) {
-      AddEdge(r, cx, cy, first.dx, first.dy);
-      AddEdge(r, last.dx, last.dy, cx, cy);
+      AddEdge(r, cx, cy, first_x, first_y);
+      AddEdge(r, last_x, last_y, cx, cy);
     }
     ScanlineFill(r);
   }

@@ -81,4 +81,20 @@ bool WritePng(const std::string& path, const pc::Picture& picture, std::string* 
   return true;
 }
 
+bool ReadPng(const std::string& path, pc::Picture& picture) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return false;
+  picture.width = static_cast<int>(image.width);
+  picture.height = static_cast<int>(image.height);
+  picture.pixels.resize(static_cast<size_t>(picture.width) * picture.height);
+  for (size_t i = 0; i < picture.pixels.size(); ++i) {
+    picture.pixels[i] = (uint32_t{rgb[i * 3]} << 16) | (uint32_t{rgb[i * 3 + 1]} << 8) | rgb[i * 3 + 2];
+  }
+  return true;
+}
+
 }  // namespace frontends

@@ -1,4 +1,4 @@
-// Writes a picture of the emulated display as a PNG file.
+// Pictures of the emulated display as PNG files.
 #pragma once
 
 #include <string>
@@ -9,5 +9,8 @@ namespace frontends {
 
 // 8-bit RGB. On failure returns false and, if `error` is given, says why.
 bool WritePng(const std::string& path, const pc::Picture& picture, std::string* error = nullptr);
+
+// Reads any PNG as 8-bit RGB into `picture`; false when it cannot.
+bool ReadPng(const std::string& path, pc::Picture& picture);
 
 }  // namespace frontends

@@ -77,6 +77,7 @@ inline constexpr int kExitScriptEnded = 124;
 inline constexpr int64_t kFrameNs = 14'268'061;   // 404100 dots / 28.322 MHz
 inline constexpr int64_t kRetraceNs = 63'557;     // 1800 dots
 inline constexpr int64_t kPortAccessNs = 1'000;   // one ISA I/O cycle
+inline constexpr int64_t kKeyPollNs = 1'000;      // a BIOS keyboard status call
 inline constexpr int kBlinkFrames = 16;           // blink phase length
 inline constexpr uint32_t kIdlePolls = 64;        // quiet key polls that make a program idle
 
@@ -171,6 +172,9 @@ class Machine {
   // A key waits in the buffer (polls the front-end; an idle poll lets it
   // deliver input or end the run).
   bool KeyAvailable() {
+    // A BIOS keyboard call takes a little time; on the virtual clock it
+    // counts, so that a timed key can arrive during a busy loop.
+    if (!real_clock_) now_ += kKeyPollNs;
     Poll();
     if (key_head_ != key_tail_) {
       quiet_polls_ = 0;

@@ -121,7 +121,9 @@ TEST_F(AnsiDisplayTest, SlowShowsNCharactersInNMilliseconds) {
                             elapsed_ms = (pc::machine().now_ns() - start) / 1'000'000;
                           }),
             0);
-  EXPECT_EQ(elapsed_ms, 1000);
+  // Each key poll after a character takes a microsecond of its own.
+  EXPECT_GE(elapsed_ms, 1000);
+  EXPECT_LE(elapsed_ms, 1002);
 }
 
 }  // namespace

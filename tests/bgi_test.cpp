@@ -20,6 +20,10 @@ namespace {
 
 using Pixels = std::set<std::pair<int, int>>;
 
+struct Rect {
+  int left, top, right, bottom;
+};
+
 class Bgi : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -374,6 +378,37 @@ TEST_F(Bgi, CirclesAndEllipsesFollowTheDevicesRasterAndTheEgaAspect) {
   EXPECT_EQ(Block(14, 17, 13, 7), (std::vector<std::string>{"...#######...", ".##2222222##.", "#22222222222#",
                                                             "#22222222222#", "#22222222222#", ".##2222222##.",
                                                             "...#######..."}));
+}
+
+// Thin ellipses are clipped pixel by pixel, so a viewport shows exactly the
+// pixels the whole figure has there, whether the viewport lies inside the
+// figure, outside it or across its outline. (Lines, thick outlines among
+// them, are clipped as lines: their ends move, and so may their pixels.)
+TEST_F(Bgi, AViewportShowsAThinEllipsesOwnPixels) {
+  const std::vector<std::function<void(int, int)>> figures = {
+      [](int dx, int dy) { FillEllipse(static_cast<int16_t>(300 - dx), static_cast<int16_t>(170 - dy), 250, 160); },
+      [](int dx, int dy) { Circle(static_cast<int16_t>(300 - dx), static_cast<int16_t>(170 - dy), 250); },
+      [](int dx, int dy) {
+        Ellipse(static_cast<int16_t>(300 - dx), static_cast<int16_t>(170 - dy), 30, 200, 250, 160);
+      },
+      [](int dx, int dy) { FillEllipse(static_cast<int16_t>(300 - dx), static_cast<int16_t>(170 - dy), 9000, 900); },
+  };
+  const Rect viewports[] = {{250, 150, 350, 190}, {0, 0, 60, 40}, {520, 150, 600, 200}, {0, 300, 639, 349}};
+  SetFillStyle(HatchFill, 4);
+  for (size_t f = 0; f < figures.size(); ++f) {
+    for (const Rect& v : viewports) {
+      SetViewPort(0, 0, 639, 349, true);
+      ClearDevice();
+      figures[f](0, 0);
+      const std::vector<std::string> whole = Block(v.left, v.top, v.right - v.left + 1, v.bottom - v.top + 1);
+      ClearDevice();
+      SetViewPort(static_cast<int16_t>(v.left), static_cast<int16_t>(v.top), static_cast<int16_t>(v.right),
+                  static_cast<int16_t>(v.bottom), true);
+      figures[f](v.left, v.top);
+      EXPECT_EQ(Block(v.left, v.top, v.right - v.left + 1, v.bottom - v.top + 1), whole)
+          << "figure " << f << " in " << v.left << "," << v.top;
+    }
+  }
 }
 
 TEST_F(Bgi, ArcsRunCounterClockwiseFromStartToEnd) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "platform/machine.hpp"
 #include "platform/picture.hpp"
 #include "viewer/ansi_interpreter.hpp"
+#include "viewer/art_reader.hpp"
 #include "viewer/miniature.hpp"
 
 namespace {
@@ -189,6 +191,64 @@ TEST_F(Miniature, AtLine400TheWindowGoesBackToTheTopOverThePicture) {
   MiniPutChar(219);
   EXPECT_EQ(Lit().size(), 8u);
   EXPECT_NE(At(2, 0), 0);
+}
+
+// The ANSI interpreter driving the miniature through a view of its own, as
+// view mode 3 does.
+class MiniatureView final : public AnsiView {
+ public:
+  int ViewCursorColumn() override { return MiniColumn; }
+  int ViewCursorRow() override { return MiniLine; }
+  void MoveTo(uint8_t column, uint8_t row) override { MiniMoveCursor(column, row); }
+  void ViewClearToLineEnd() override {}
+  void ViewClearScreen() override { MiniClear(); }
+  void ViewPutChar(uint8_t ch) override { MiniPutChar(ch); }
+  void ApplyColours(const AnsiColours& colours) override { MiniApplyColours(colours); }
+  uint8_t Rows() const override { return 25; }
+};
+
+TEST_F(Miniature, EscapeSequencesReachTheEdgesOfTheWindow) {
+  const struct {
+    std::string stream;
+    uint8_t column, line;
+    uint16_t scroll;
+    int x, y, colour;  // a pixel to look at afterwards
+  } cases[] = {
+      // An erase gives black, home, the top of the page, and blocks in the
+      // reset background from then on.
+      {"\x1b[44m\n\n\nAB\x1b[2J\xdb", 2, 1, 0, 0, 0, 7},
+      {"\x1b[44m\n\n\nAB\x1b[2J ", 2, 1, 0, 0, 6, 0},
+      {"\x1b[44m\n\n\nAB\x1b[2J ", 2, 1, 0, 1, 1, 0},
+      // Left of column 1 is column 0, off the screen in band 0.
+      {"\x1b[D", 0, 1, 0, 0, 0, 0},
+      {"\x1b[D\xdb", 1, 1, 0, 0, 0, 0},
+      // Above line 1 is line 0; a further step up is refused.
+      {"\x1b[A", 1, 0, 0, 0, 0, 0},
+      {"\x1b[A\x1b[A", 1, 0, 0, 0, 0, 0},
+      // Erasing to the end of the line does nothing here.
+      {"\x1b[41mX\x1b[1;1H\x1b[K", 1, 1, 0, 0, 0, 7},
+      // Bold blue on red: ink 9 on background 4.
+      {"\x1b[1;34;41m\xdf", 2, 1, 0, 0, 1, 4},
+      {"\x1b[1;34;41m\xdf", 2, 1, 0, 1, 0, 9},
+  };
+  for (const auto& c : cases) {
+    ClearDevice();
+    MiniScroll = 0;
+    MiniMoveCursor(1, 1);
+    MiniatureView view;
+    AnsiInterpreter interpreter(view);
+    interpreter.ResetColours();
+    interpreter.ApplyColours();
+    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(c.stream.data()), c.stream.size());
+    ArtFile.OpenMemory(bytes);
+    do {
+      interpreter.Step(ArtFile);
+    } while (BytesLeft() > 0);
+    EXPECT_EQ(MiniColumn, c.column) << testing::PrintToString(c.stream);
+    EXPECT_EQ(MiniLine, c.line) << testing::PrintToString(c.stream);
+    EXPECT_EQ(MiniScroll, c.scroll) << testing::PrintToString(c.stream);
+    EXPECT_EQ(At(c.x, c.y), c.colour) << testing::PrintToString(c.stream) << " at " << c.x << "," << c.y;
+  }
 }
 
 // A 400-line picture in the four bands, each line its own colours and text.

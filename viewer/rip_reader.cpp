@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "bgi/start_graphics.hpp"
 #include "platform/machine.hpp"
 #include "viewer/rip_commands.hpp"
 
@@ -140,4 +141,13 @@ void DrawRipStream(RipLineReader& lines, RipDevice& device) {
     ReadLineGroup(lines);
     SplitLineGroup(device);
   }
+}
+
+bool DrawRipBytes(std::span<const uint8_t> bytes) {
+  if (!StartGraphics(EGAHi)) return false;
+  RipLineReader lines;
+  lines.Start(nullptr, bytes);
+  GraphicsRipDevice device;
+  DrawRipStream(lines, device);
+  return true;
 }

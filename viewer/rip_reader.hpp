@@ -76,3 +76,8 @@ void SplitLineGroup(RipDevice& device);
 // Draws a whole RIP stream on `device` without the display's keyboard
 // handling (for batch rendering and tests).
 void DrawRipStream(RipLineReader& lines, RipDevice& device);
+
+// Starts the 640x350 graphics screen and draws a RIP file's bytes on it, as
+// the display would; the screen is left in graphics mode. False when the
+// graphics cannot start.
+bool DrawRipBytes(std::span<const uint8_t> bytes);
