@@ -11,6 +11,8 @@
 
 #include "common/console.hpp"
 #include "frontends/headless/headless_frontend.hpp"
+#include "frontends/png.hpp"
+#include "tests/golden_image.hpp"
 #include "platform/dos_files.hpp"
 #include "platform/machine.hpp"
 #include "platform/program.hpp"
@@ -154,6 +156,30 @@ TEST_F(AnsiDisplayTest, EveryCorpusAnsiFileShowsInBothTextModes) {
     ++shown;
   }
   EXPECT_GE(shown, 20);
+}
+
+}  // namespace
+
+namespace {
+
+// A 300-line scroller shown in the 640x200 miniature, from the browser: the
+// picture folds into bands; kept as a golden image once checked by eye.
+TEST_F(AnsiDisplayTest, ThreeHundredLinesInTheMiniature) {
+  std::string art;
+  for (int line = 0; line < 300; ++line) {
+    art += "\x1b[" + std::to_string(line % 2) + ";" + std::to_string(31 + line % 7) + ";" +
+           std::to_string(40 + (line / 50) % 8) + "m";
+    art += std::to_string(line) + " ";
+    art += std::string(static_cast<size_t>(10 + (line * 7) % 60), static_cast<char>(line % 3 == 0 ? 0xDB : 0xB1));
+    art += "\x1b[0m\r\n";
+  }
+  Write("LONG.ANS", art);
+  EXPECT_EQ(RunViewerWith("V V Down Down Enter snap=mini Esc Esc"), 0);
+  pc::Picture picture;
+  ASSERT_TRUE(frontends::ReadPng((shots_ / "mini.png").string(), picture));
+  ASSERT_EQ(picture.width, 640);
+  ASSERT_EQ(picture.height, 200);
+  EXPECT_TRUE(golden::MatchesGolden(picture, "viewer_miniature_300_lines"));
 }
 
 }  // namespace

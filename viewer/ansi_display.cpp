@@ -1,7 +1,9 @@
 #include "viewer/ansi_display.hpp"
 
 #include "common/console.hpp"
+#include "bgi/graph.hpp"
 #include "viewer/ansi_interpreter.hpp"
+#include "viewer/miniature.hpp"
 #include "viewer/text_console_view.hpp"
 #include "viewer/art_reader.hpp"
 #include "viewer/viewer_state.hpp"
@@ -10,27 +12,44 @@ namespace {
 
 constexpr uint8_t kEsc = 27;
 
+// The miniature as the interpreter's view: never paced.
+class MiniatureView final : public AnsiView {
+ public:
+  int ViewCursorColumn() override { return MiniColumn; }
+  int ViewCursorRow() override { return MiniLine; }
+  void MoveTo(uint8_t column, uint8_t row) override { MiniMoveCursor(column, row); }
+  void ViewClearToLineEnd() override {}
+  void ViewClearScreen() override { MiniClear(); }
+  void ViewPutChar(uint8_t ch) override { MiniPutChar(ch); }
+  void ApplyColours(const AnsiColours& colours) override { MiniApplyColours(colours); }
+  uint8_t Rows() const override { return ScreenRows; }
+};
+
 }  // namespace
 
 void ShowAnsiFile(int index) {
+  TextConsoleView text_view;
+  MiniatureView mini_view;
+  AnsiView* view = &text_view;
   if (ViewMode == ViewMode640x200) {
-    // The miniature needs the graphics device, which this build lacks: its
-    // start fails and the display ends at once.
-    return;
+    if (!MiniStart()) return;  // nothing opened, shown or awaited
+    ScreenRows = 25;
+    view = &mini_view;
+  } else {
+    SetTextMode(ViewMode == ViewMode80x50 ? TextMode::Colour80x50 : TextMode::Colour80x25);
+    // The screen's height: the cursor stays on the last row that exists.
+    for (int row = 1; row <= 100; ++row) MoveCursor(1, row);
+    ScreenRows = static_cast<uint8_t>(CursorRow());
   }
-  SetTextMode(ViewMode == ViewMode80x50 ? TextMode::Colour80x50 : TextMode::Colour80x25);
-  // The screen's height: the cursor stays on the last row that exists.
-  for (int row = 1; row <= 100; ++row) MoveCursor(1, row);
-  ScreenRows = static_cast<uint8_t>(CursorRow());
 
   const std::string_view name = Catalogue[index].FileName();
-  TextConsoleView view;
-  AnsiInterpreter interpreter(view);
+  AnsiInterpreter interpreter(*view);
   interpreter.ResetColours();
   interpreter.ApplyColours();
-  view.ViewClearScreen();
+  view->ViewClearScreen();
 
   if (!OpenArtFile(name)) {
+    CloseGraph();  // so that the message can be read
     ReportMissingFile(name);
     SetTextMode(TextMode::Colour80x25);
     return;
@@ -51,5 +70,6 @@ void ShowAnsiFile(int index) {
   } while (BytesLeft() > 0 && LastKey != kEsc);
   CloseArtFile();
   ShowNameAndWait(index);
+  CloseGraph();
   SetTextMode(TextMode::Colour80x25);
 }

@@ -1,0 +1,13 @@
+// Arbitrary bytes through the RIP reader and command set onto the graphics
+// device: no crash, no hang, no write outside the framebuffer.
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/machine.hpp"
+#include "viewer/rip_reader.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  pc::machine().Reset(nullptr, nullptr);
+  DrawRipBytes({data, size});
+  return 0;
+}
