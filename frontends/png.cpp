@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 namespace frontends {
@@ -24,7 +25,114 @@ void OnPngError(png_structp png, png_const_charp message) {
 
 void OnPngWarning(png_structp, png_const_charp) {}
 
+struct EncodeJob {
+  std::FILE* file;
+  const std::string* name;
+  int width, height, depth;
+  bool indexed;
+  const png_color* palette;
+  int palette_size;
+  png_bytep* rows;
+};
+
+// Kept apart so that nothing set after the setjmp lives in this frame.
+bool Encode(const EncodeJob& job, std::string* error) {
+  std::string png_message;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &png_message, OnPngError, OnPngWarning);
+  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+  if (png == nullptr || info == nullptr) {
+    png_destroy_write_struct(&png, &info);
+    SetError(error, "cannot write " + *job.name + ": out of memory");
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    SetError(error, "cannot write " + *job.name + ": " + png_message);
+    return false;
+  }
+  png_init_io(png, job.file);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(job.width), static_cast<png_uint_32>(job.height), job.depth,
+               job.indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (job.indexed) png_set_PLTE(png, info, job.palette, job.palette_size);
+  png_write_info(png, info);
+  png_write_image(png, job.rows);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  if (std::fflush(job.file) != 0 || std::ferror(job.file)) {
+    SetError(error, "cannot write " + *job.name + ": " + std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+bool ConsistentPicture(const pc::Picture& picture) {
+  return picture.width > 0 && picture.height > 0 &&
+         picture.pixels.size() == static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height);
+}
+
 }  // namespace
+
+bool WriteIndexedPng(std::FILE* file, const std::string& name, const pc::Picture& picture, std::string* error) {
+  if (!ConsistentPicture(picture)) {
+    SetError(error, "cannot write " + name + ": empty or inconsistent picture");
+    return false;
+  }
+  // The picture's colours in order of first appearance, while they fit a palette.
+  std::unordered_map<uint32_t, uint8_t> index_of;
+  std::vector<png_color> palette;
+  std::vector<png_byte> indices(picture.pixels.size());
+  bool indexed = true;
+  uint32_t last = ~0u;
+  uint8_t last_index = 0;
+  for (size_t i = 0; i < picture.pixels.size() && indexed; ++i) {
+    const uint32_t p = picture.pixels[i];
+    if (p != last) {
+      auto [it, added] = index_of.try_emplace(p, static_cast<uint8_t>(palette.size()));
+      if (added) {
+        if (palette.size() == 256) {
+          indexed = false;
+          break;
+        }
+        palette.push_back({static_cast<png_byte>(p >> 16), static_cast<png_byte>(p >> 8), static_cast<png_byte>(p)});
+      }
+      last = p;
+      last_index = it->second;
+    }
+    indices[i] = last_index;
+  }
+  const size_t width = static_cast<size_t>(picture.width);
+  const int depth = indexed && palette.size() <= 16 ? 4 : 8;
+  std::vector<png_byte> data;
+  size_t row_bytes = 0;
+  if (indexed && depth == 4) {
+    row_bytes = (width + 1) / 2;
+    data.assign(row_bytes * static_cast<size_t>(picture.height), 0);
+    for (size_t y = 0; y < static_cast<size_t>(picture.height); ++y) {
+      for (size_t x = 0; x < width; ++x) {
+        data[y * row_bytes + x / 2] |= static_cast<png_byte>(indices[y * width + x] << (x % 2 == 0 ? 4 : 0));
+      }
+    }
+  } else if (indexed) {
+    row_bytes = width;
+    data = std::move(indices);
+  } else {
+    row_bytes = width * 3;
+    data.resize(row_bytes * static_cast<size_t>(picture.height));
+    for (size_t i = 0; i < picture.pixels.size(); ++i) {
+      const uint32_t p = picture.pixels[i];
+      data[i * 3 + 0] = static_cast<png_byte>(p >> 16);
+      data[i * 3 + 1] = static_cast<png_byte>(p >> 8);
+      data[i * 3 + 2] = static_cast<png_byte>(p);
+    }
+  }
+  std::vector<png_bytep> rows(static_cast<size_t>(picture.height));
+  for (size_t y = 0; y < rows.size(); ++y) rows[y] = data.data() + y * row_bytes;
+
+  const EncodeJob job{file, &name, picture.width, picture.height, depth, indexed, palette.data(),
+                      static_cast<int>(palette.size()), rows.data()};
+  return Encode(job, error);
+}
 
 bool WritePng(const std::string& path, const pc::Picture& picture, std::string* error) {
   if (picture.width <= 0 || picture.height <= 0 ||

@@ -5,8 +5,6 @@
 namespace pc {
 namespace {
 
-constexpr int kCellWidth = 9;
-constexpr int kPictureWidth = kTextColumns * kCellWidth;  // 720
 constexpr int kPictureHeight = 400;
 
 // The BIOS cursor shape of the 400-line text mode: scan lines 13-14 of the
@@ -39,11 +37,39 @@ const NineDotFonts& Fonts() {
   return fonts;
 }
 
+// Eight-dot cells drop the ninth dot, the lowest bit.
+template <int kCellWidth>
 inline void PutRow(uint32_t* p, uint16_t dots, uint32_t fg, uint32_t bg) {
   const uint32_t diff = fg ^ bg;
   for (int x = 0; x < kCellWidth; ++x) {
-    const uint32_t on = (dots >> (kCellWidth - 1 - x)) & 1u;
+    const uint32_t on = (dots >> (8 - x)) & 1u;
     p[x] = bg ^ (diff & (0u - on));
+  }
+}
+
+template <int kCellWidth>
+void PutCells(const uint8_t* text, int columns, int rows, bool tall, const uint32_t (&colours)[16], bool blink,
+              bool blink_visible, uint32_t* pixels, int stride) {
+  const int cell_height = tall ? 16 : 8;
+  const NineDotFonts& fonts = Fonts();
+  for (int row = 0; row < rows; ++row) {
+    uint32_t* line = pixels + static_cast<size_t>(row) * cell_height * static_cast<size_t>(stride);
+    for (int column = 0; column < columns; ++column, text += 2) {
+      const uint8_t code = text[0];
+      const uint8_t attr = text[1];
+      const uint32_t bg = colours[blink ? (attr >> 4) & 7 : attr >> 4];
+      uint32_t fg = colours[attr & 0x0F];
+      // In the off phase a blinking character is all background.
+      if (blink && (attr & 0x80) && !blink_visible) fg = bg;
+      uint32_t* p = line + column * kCellWidth;
+      if (tall) {
+        const uint16_t* glyph = fonts.tall[code];
+        for (int y = 0; y < 16; ++y, p += stride) PutRow<kCellWidth>(p, glyph[y], fg, bg);
+      } else {
+        const uint16_t* glyph = fonts.short_[code];
+        for (int y = 0; y < 8; ++y, p += stride) PutRow<kCellWidth>(p, glyph[y], fg, bg);
+      }
+    }
   }
 }
 
@@ -74,14 +100,25 @@ void RenderGraphics(const Machine& m, Picture& out) {
 
 }  // namespace
 
+void RenderTextCells(const uint8_t* cells, int columns, int rows, bool tall_font, const uint32_t (&colours)[16],
+                     bool blink, const PictureOptions& options, Picture& out, int top) {
+  uint32_t* pixels = out.pixels.data() + static_cast<size_t>(top) * static_cast<size_t>(out.width);
+  if (options.cell_width == 8) {
+    PutCells<8>(cells, columns, rows, tall_font, colours, blink, options.blink_visible, pixels, out.width);
+  } else {
+    PutCells<9>(cells, columns, rows, tall_font, colours, blink, options.blink_visible, pixels, out.width);
+  }
+}
+
 void RenderPicture(const Machine& m, Picture& out, const PictureOptions& options) {
   if (m.graphics()) {
     RenderGraphics(m, out);
     return;
   }
-  out.width = kPictureWidth;
+  const int cell_width = options.cell_width == 8 ? 8 : 9;
+  out.width = kTextColumns * cell_width;
   out.height = kPictureHeight;
-  out.pixels.resize(static_cast<size_t>(kPictureWidth) * kPictureHeight);
+  out.pixels.resize(static_cast<size_t>(out.width) * kPictureHeight);
 
   uint32_t colours[16];
   for (int i = 0; i < 16; ++i) colours[i] = TextColour(m, i);
@@ -89,29 +126,7 @@ void RenderPicture(const Machine& m, Picture& out, const PictureOptions& options
   const bool tall = m.mode() != VideoMode::Text80x50;
   const int cell_height = tall ? 16 : 8;
   const int rows = m.text_rows();
-  const NineDotFonts& fonts = Fonts();
-  const uint8_t* text = m.text_memory();
-  const bool blink = m.blink_enabled();
-
-  for (int row = 0; row < rows; ++row) {
-    uint32_t* line = out.pixels.data() + static_cast<size_t>(row) * cell_height * kPictureWidth;
-    for (int column = 0; column < kTextColumns; ++column, text += 2) {
-      const uint8_t code = text[0];
-      const uint8_t attr = text[1];
-      const uint32_t bg = colours[blink ? (attr >> 4) & 7 : attr >> 4];
-      uint32_t fg = colours[attr & 0x0F];
-      // In the off phase a blinking character is all background.
-      if (blink && (attr & 0x80) && !options.blink_visible) fg = bg;
-      uint32_t* p = line + column * kCellWidth;
-      if (tall) {
-        const uint16_t* glyph = fonts.tall[code];
-        for (int y = 0; y < 16; ++y, p += kPictureWidth) PutRow(p, glyph[y], fg, bg);
-      } else {
-        const uint16_t* glyph = fonts.short_[code];
-        for (int y = 0; y < 8; ++y, p += kPictureWidth) PutRow(p, glyph[y], fg, bg);
-      }
-    }
-  }
+  RenderTextCells(m.text_memory(), kTextColumns, rows, tall, colours, m.blink_enabled(), options, out);
 
   const Cursor& cursor = m.cursor();
   if (options.show_cursor && cursor.visible && cursor.column >= 0 &&
@@ -123,10 +138,9 @@ void RenderPicture(const Machine& m, Picture& out, const PictureOptions& options
     const int top = tall ? kCursorTop16 : kCursorTop8;
     const int bottom = tall ? kCursorBottom16 : kCursorBottom8;
     for (int y = top; y <= bottom; ++y) {
-      uint32_t* p = out.pixels.data() +
-                    static_cast<size_t>(cursor.row * cell_height + y) * kPictureWidth +
-                    cursor.column * kCellWidth;
-      for (int x = 0; x < kCellWidth; ++x) p[x] = fg;
+      uint32_t* p = out.pixels.data() + static_cast<size_t>(cursor.row * cell_height + y) * out.width +
+                    cursor.column * cell_width;
+      for (int x = 0; x < cell_width; ++x) p[x] = fg;
     }
   }
 }

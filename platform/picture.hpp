@@ -18,6 +18,7 @@ struct Picture {
 struct PictureOptions {
   bool blink_visible = true;  // the phase of blinking characters
   bool show_cursor = false;   // draw the hardware cursor (its visible phase)
+  int cell_width = 9;         // text cells: 9 dots as the VGA sends them, or 8
 };
 
 // 6-bit DAC intensity to 8 bits, as a VGA's converter rounds it.
@@ -32,5 +33,13 @@ uint32_t TextColour(const Machine& m, int colour);
 // pixel through its palette register; a monitor stretches either to 4:3, which
 // is the front-end's business.
 void RenderPicture(const Machine& m, Picture& out, const PictureOptions& options = {});
+
+// Rows of text cells (character, attribute pairs, `columns` to a row) drawn
+// into `out` from pixel row `top` on, with the same glyphs and rules as the
+// text modes; `out` must already be wide and tall enough. `colours` are the 16
+// text colours; `blink` says whether attribute bit 7 blinks (else it selects
+// bright backgrounds).
+void RenderTextCells(const uint8_t* cells, int columns, int rows, bool tall_font, const uint32_t (&colours)[16],
+                     bool blink, const PictureOptions& options, Picture& out, int top = 0);
 
 }  // namespace pc

@@ -124,11 +124,13 @@ class WindowTest : public ::testing::Test {
       _exit(97);
     }
     close(fds[1]);
-    char buffer[16] = {};
-    const ssize_t n = read(fds[0], buffer, sizeof buffer - 1);
+    // The server writes the number and the newline separately, and dies of
+    // SIGPIPE if the pipe is closed between the two: read up to the newline.
+    std::string number;
+    char c = 0;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     close(fds[0]);
-    if (n <= 0) return "";
-    return std::string(buffer, static_cast<size_t>(n) - (buffer[n - 1] == '\n'));
+    return c == '\n' ? number : "";
   }
 
   void TearDown() override {

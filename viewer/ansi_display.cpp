@@ -4,6 +4,7 @@
 #include "bgi/graph.hpp"
 #include "viewer/ansi_interpreter.hpp"
 #include "viewer/miniature.hpp"
+#include "viewer/miniature_view.hpp"
 #include "viewer/text_console_view.hpp"
 #include "viewer/art_reader.hpp"
 #include "viewer/viewer_state.hpp"
@@ -11,19 +12,6 @@
 namespace {
 
 constexpr uint8_t kEsc = 27;
-
-// The miniature as the interpreter's view: never paced.
-class MiniatureView final : public AnsiView {
- public:
-  int ViewCursorColumn() override { return MiniColumn; }
-  int ViewCursorRow() override { return MiniLine; }
-  void MoveTo(uint8_t column, uint8_t row) override { MiniMoveCursor(column, row); }
-  void ViewClearToLineEnd() override {}
-  void ViewClearScreen() override { MiniClear(); }
-  void ViewPutChar(uint8_t ch) override { MiniPutChar(ch); }
-  void ApplyColours(const AnsiColours& colours) override { MiniApplyColours(colours); }
-  uint8_t Rows() const override { return ScreenRows; }
-};
 
 }  // namespace
 

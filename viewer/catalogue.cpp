@@ -38,6 +38,10 @@ EntryKind KindOfExtension(const std::array<char, 12>& name) {
   return KindOther;
 }
 
+EntryKind KindOfTrailer(const InfoTrailer& trailer) {
+  return trailer.kind == KindAnsi ? KindAnsi : trailer.kind == KindRip ? KindRip : KindOther;
+}
+
 void ReadExactly(pc::ByteFile& file, std::span<uint8_t> bytes) {
   size_t done = 0;
   int error = file.Read(bytes, done);
@@ -67,7 +71,7 @@ EntryKind ClassifyFile(CatalogueEntry& entry, uint32_t size) {
         ReadExactly(file, {raw + trailer.magic.size(), trailer.title.size() + trailer.author.size() + 1});
         entry.title = trailer.title;
         entry.author = trailer.author;
-        kind = trailer.kind == KindAnsi ? KindAnsi : trailer.kind == KindRip ? KindRip : KindOther;
+        kind = KindOfTrailer(trailer);
       }
     }
     const std::string name = file.name();
@@ -76,6 +80,18 @@ EntryKind ClassifyFile(CatalogueEntry& entry, uint32_t size) {
 
   if (MaskIsDefault && kind == KindOther) kind = KindHidden;
   return kind;
+}
+
+EntryKind ClassifyArtBytes(const std::array<char, 12>& name, std::span<const uint8_t> bytes, InfoTrailer* trailer) {
+  if (bytes.size() >= InfoTrailerSize) {
+    InfoTrailer found;
+    std::copy_n(bytes.end() - InfoTrailerSize, InfoTrailerSize, reinterpret_cast<uint8_t*>(&found));
+    if (std::string_view(found.magic.data(), found.magic.size()) == InfoTrailerMagic) {
+      if (trailer != nullptr) *trailer = found;
+      return KindOfTrailer(found);
+    }
+  }
+  return KindOfExtension(name);
 }
 
 void CatalogueFoundDirectory(const pc::SearchRec& found) {

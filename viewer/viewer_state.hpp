@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "common/short_string.hpp"
@@ -90,6 +91,12 @@ void ScanCatalogue();
 // holds the found name; a valid trailer's title and author go into
 // `entry.title` and `entry.author`, which are left alone otherwise.
 EntryKind ClassifyFile(CatalogueEntry& entry, uint32_t size);
+
+// The same decision for a file's bytes held in memory, the mask aside: a
+// valid trailer's kind, else the extension of `name` (a name field as the
+// catalogue keeps it). A valid trailer is copied to `trailer` if given.
+EntryKind ClassifyArtBytes(const std::array<char, 12>& name, std::span<const uint8_t> bytes,
+                           InfoTrailer* trailer = nullptr);
 
 // ---- Browser operations the displays call -------------------------------------
 

@@ -1,0 +1,42 @@
+// A canvas as the ANSI interpreter's view: the text console's rules (an
+// 80x25 window, wrap after column 80, CR, LF, backspace) except that where
+// the console would scroll, the window moves down a canvas that grows, so
+// no line of a long picture is lost.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "viewer/ansi_interpreter.hpp"
+
+class CanvasView final : public AnsiView {
+ public:
+  static constexpr int kColumns = 80;
+  static constexpr int kWindowRows = 25;
+
+  int ViewCursorColumn() override { return column_; }
+  int ViewCursorRow() override { return row_; }
+  void MoveTo(uint8_t column, uint8_t row) override;
+  void ViewClearToLineEnd() override;
+  void ViewClearScreen() override;
+  void ViewPutChar(uint8_t ch) override;
+  void ApplyColours(const AnsiColours& colours) override { attribute_ = colours.TextAttribute(); }
+  uint8_t Rows() const override { return kWindowRows; }
+
+  // Character and attribute pairs, kColumns to a row, for every row the art
+  // reached with a character or a cleared line end.
+  const std::vector<uint8_t>& cells() const { return cells_; }
+  int rows() const { return static_cast<int>(cells_.size() / (2 * kColumns)); }
+
+ private:
+  // The cell pair of the window's column and row, the canvas grown to hold it.
+  uint8_t* Cell(int column, int row);
+  void LineFeed();
+
+  std::vector<uint8_t> cells_;
+  int top_ = 0;  // the canvas row (0-based) of the window's first row
+  int column_ = 1, row_ = 1;
+  uint8_t attribute_ = 7;
+  // What rows not yet reached hold: the blank of the last clear.
+  uint8_t blank_attribute_ = 7;
+};
