@@ -31,8 +31,8 @@ uint8_t& CurrentAttribute = pc::machine().text_attribute();
 
 void InitConsole() {
   pc::Machine& m = M();
-  // Only text modes exist on the machine so far; a graphics mode found at
-  // start would become 80x25 colour here.
+  // A text mode stays as it is; any other becomes 80x25 colour.
+  if (m.graphics()) m.SetMode(pc::VideoMode::Text80x25);
   m.window() = pc::TextWindow{0, 0, pc::kTextColumns - 1, m.text_rows() - 1};
   g_start_attribute = m.attr_at(m.cursor().column, m.cursor().row) & 0x7F;
   CurrentAttribute = g_start_attribute;

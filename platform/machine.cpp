@@ -412,6 +412,8 @@ void Machine::Idle() {
 void Machine::Exit(int code) { throw ProgramExit{code}; }
 
 void Machine::RuntimeError(int code, std::string_view what) {
+  // The report goes to the text screen, so that it can be read.
+  if (graphics()) RestoreTextMode();
   ConsoleWrite("Runtime error ");
   ConsoleWrite(std::to_string(code));
   if (!what.empty()) {

@@ -23,23 +23,6 @@ namespace golden {
 
 inline std::filesystem::path Directory() { return std::filesystem::path(CORVANTH_SOURCE_DIR) / "tests" / "golden"; }
 
-// Reads a PNG as 0x00RRGGBB pixels; false if it cannot be read.
-inline bool ReadPng(const std::filesystem::path& path, pc::Picture& out) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return false;
-  out.width = static_cast<int>(image.width);
-  out.height = static_cast<int>(image.height);
-  out.pixels.resize(static_cast<size_t>(out.width) * static_cast<size_t>(out.height));
-  for (size_t i = 0; i < out.pixels.size(); ++i) {
-    out.pixels[i] = uint32_t{rgb[3 * i]} << 16 | uint32_t{rgb[3 * i + 1]} << 8 | rgb[3 * i + 2];
-  }
-  return true;
-}
-
 inline ::testing::AssertionResult MatchesGolden(const pc::Picture& picture, const std::string& name) {
   const std::filesystem::path reference = Directory() / (name + ".png");
   const std::filesystem::path actual = Directory() / (name + "-ACTUAL.png");
@@ -53,7 +36,7 @@ inline ::testing::AssertionResult MatchesGolden(const pc::Picture& picture, cons
     }
     return ::testing::AssertionFailure() << "no reference: wrote " << reference << "; look at it, then run again";
   }
-  if (!ReadPng(reference, expected)) return ::testing::AssertionFailure() << "cannot read " << reference;
+  if (!frontends::ReadPng(reference.string(), expected)) return ::testing::AssertionFailure() << "cannot read " << reference;
   size_t differing = 0;
   int first_x = -1, first_y = -1;
   if (expected.width == picture.width && expected.height == picture.height) {

@@ -87,7 +87,7 @@ TEST(GraphicsModes, DumpsNameTheModeAndWriteThePictureAtItsOwnSize) {
   EXPECT_EQ(ReadAll(dir + "/shot.txt"), "graphics 640x350\n");
   EXPECT_EQ(ReadAll(dir + "/shot.attr"), "");
   pc::Picture png;
-  ASSERT_TRUE(golden::ReadPng(dir + "/shot.png", png));
+  ASSERT_TRUE(frontends::ReadPng(dir + "/shot.png", png));
   EXPECT_EQ(png.width, 640);
   EXPECT_EQ(png.height, 350);
   EXPECT_EQ(png.pixels.back(), 0xFF5555u);

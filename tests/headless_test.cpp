@@ -153,6 +153,17 @@ TEST(Headless, CtrlBreakFromTheScript) {
   EXPECT_EQ(pc::machine().char_at(2, 0), 'C');
 }
 
+TEST(Headless, ARunTimeErrorInGraphicsIsReportedOnTheTextScreen) {
+  EXPECT_EQ(RunScript("", [] {
+              InitConsole();
+              pc::machine().SetMode(pc::VideoMode::Ega640x350);
+              pc::machine().RuntimeError(100, "reading ART.RIP");
+            }),
+            100);
+  EXPECT_FALSE(pc::machine().graphics());
+  EXPECT_EQ(pc::machine().char_at(0, 0), 'R');
+}
+
 TEST(Headless, FadesTakeVirtualTimeOnly) {
   static int64_t fade_ns = 0;
   EXPECT_EQ(RunScript("", [] {
