@@ -665,6 +665,8 @@ void InitGraph(int16_t& driver, int16_t& mode, std::string_view /*path*/) {
     error = grFileNotFound;  // it would have to come from disk
   } else if (mode != EGALo && mode != EGAHi) {
     error = grInvalidMode;
+  } else if (!pc::machine().graphics_adapter()) {
+    error = grNotDetected;  // a text-only display
   }
   if (error != grOk) {
     g.result = error;

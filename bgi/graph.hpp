@@ -23,6 +23,7 @@
 // Results of GraphResult.
 inline constexpr int16_t grOk = 0;
 inline constexpr int16_t grNoInitGraph = -1;
+inline constexpr int16_t grNotDetected = -2;
 inline constexpr int16_t grFileNotFound = -3;
 inline constexpr int16_t grInvalidDriver = -4;
 inline constexpr int16_t grFontNotFound = -8;

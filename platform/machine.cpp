@@ -34,6 +34,7 @@ void Machine::Reset(Frontend* frontend, Clock* clock) {
   port_trace_ = nullptr;
 
   mode_ = text_mode_ = VideoMode::Text80x25;
+  graphics_adapter_ = true;
   framebuffer_.clear();
   for (size_t i = 0; i < text_.size(); i += 2) {
     text_[i] = ' ';

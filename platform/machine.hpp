@@ -94,6 +94,10 @@ class Machine {
 
   // ---- Video ---------------------------------------------------------
   VideoMode mode() const { return mode_; }
+  // Whether the display adapter has the EGA graphics modes (a text-only
+  // adapter has not; for tests of the programs' fallbacks).
+  bool graphics_adapter() const { return graphics_adapter_; }
+  void set_graphics_adapter(bool present) { graphics_adapter_ = present; }
   bool graphics() const { return mode_ == VideoMode::Ega640x200 || mode_ == VideoMode::Ega640x350; }
   // The rows of the text mode in use; while graphics are shown, of the text
   // mode that comes back when they end.
@@ -266,6 +270,7 @@ class Machine {
   VirtualClock own_clock_;
 
   VideoMode mode_ = VideoMode::Text80x25;
+  bool graphics_adapter_ = true;
   VideoMode text_mode_ = VideoMode::Text80x25;
   std::array<uint8_t, kTextMemoryBytes> text_{};
   std::vector<uint8_t> framebuffer_;

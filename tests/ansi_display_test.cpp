@@ -183,3 +183,22 @@ TEST_F(AnsiDisplayTest, ThreeHundredLinesInTheMiniature) {
 }
 
 }  // namespace
+
+namespace {
+
+// The miniature needs the graphics modes: without them the display ends at
+// once, with nothing opened, shown or awaited.
+TEST_F(AnsiDisplayTest, TheMiniatureOnATextOnlyAdapterReturnsAtOnce) {
+  Write("ART.ANS", "Hello");
+  EXPECT_EQ(RunViewerWith("V V Down Down Enter snap=after Esc",
+                          [] {
+                            pc::machine().set_graphics_adapter(false);
+                            RunViewer();
+                          }),
+            0);
+  const auto after = Shot("after");
+  ASSERT_EQ(after.size(), 25u);
+  EXPECT_NE(after[21].find("640x200"), std::string::npos) << "straight back to the browser";
+}
+
+}  // namespace

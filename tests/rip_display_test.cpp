@@ -103,3 +103,30 @@ TEST_F(RipDisplayTest, EmptyAndCommentOnlyFilesStillWaitForAKey) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RipDisplayTest, AGraphicsStartThatFailsSaysSoOnTheTextScreen) {
+  Write("!|c0F|L00001010\r\n");
+  // The body turns the adapter into a text-only one before the viewer runs.
+  pc::dos_files().Reset(root_ / "art");
+  std::string error;
+  auto keys = frontends::ParseKeyScript("Down Down Enter snap=refused X snap=back Esc", &error);
+  frontends::HeadlessFrontend frontend(std::move(*keys), (root_ / "shots").string());
+  pc::VirtualClock clock(pc::CivilTime{1994, 6, 1, 3, 12, 0, 0, 0});
+  EXPECT_EQ(pc::RunProgram(frontend, clock,
+                           [] {
+                             pc::machine().set_graphics_adapter(false);
+                             RunViewer();
+                           }),
+            0);
+  std::ifstream in(root_ / "shots" / "refused.txt");
+  std::string first, second;
+  std::getline(in, first);
+  std::getline(in, second);
+  EXPECT_EQ(first.substr(0, 38), "ERROR! EGA 640x350 Mode Not Supported!");
+  EXPECT_EQ(second.substr(0, 26), "Press A Key To Continue...");
+  EXPECT_NE(FirstLine("back"), "graphics 640x350");
+}
+
+}  // namespace
