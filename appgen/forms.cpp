@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "appgen/generator.hpp"
+#include "appgen/application.hpp"
 #include "common/console.hpp"
 #include "platform/machine.hpp"
 

@@ -10,8 +10,6 @@
 #include "platform/machine.hpp"
 
 uint8_t MenuChoice = 1;
-bool BeepsMuted = false;
-pc::TextWriter ApplicationFile;
 
 namespace {
 
@@ -106,13 +104,6 @@ void WriteApplication() {
 }
 
 }  // namespace
-
-void Beep() {
-  if (BeepsMuted) return;
-  StartTone(32);
-  DelayMs(50);
-  StopTone();
-}
 
 void RunGenerator() {
   EndOfRun end_of_run;

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "appgen/generator.hpp"
+#include "appgen/application.hpp"
 #include "appgen/minimod.hpp"
 #include "common/console.hpp"
 
