@@ -10,6 +10,7 @@
 // (the Danish-Norwegian letters); those three come from cp850-8x8, where the
 // code page 437 characters stand at 189, 190 and 175.
 
+#include "generated_output.hpp"
 #include <zlib.h>
 
 #include <cstdint>
@@ -178,17 +179,7 @@ int main(int argc, char** argv) {
     EmitTable(out, "kFont8x8", bitmaps8, 8);
     out << "}  // namespace pc\n";
 
-    // Write beside the target and rename, so an interrupted run never leaves
-    // a half-written source that the build would take as up to date.
-    const std::string tmp_path = out_path + ".tmp";
-    {
-      std::ofstream file(tmp_path, std::ios::binary | std::ios::trunc);
-      file << out.str();
-      file.close();
-      if (!file) throw std::runtime_error("cannot write " + tmp_path);
-    }
-    if (std::rename(tmp_path.c_str(), out_path.c_str()) != 0)
-      throw std::runtime_error("cannot rename " + tmp_path + " to " + out_path);
+    WriteGeneratedFile(out_path, out.str());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "fontgen: %s\n", e.what());
     return 1;

@@ -8,6 +8,7 @@
 // screen row and column, so a slip in the art never ships as a shifted or
 // miscoloured screen.
 
+#include "generated_output.hpp"
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -256,17 +257,7 @@ int main(int argc, char** argv) {
     }
     if (failed) throw std::runtime_error("malformed screen source; nothing written");
 
-    // Write beside the target and rename, so an interrupted run never leaves
-    // a half-written source that the build would take as up to date.
-    const std::string tmp_path = out_path + ".tmp";
-    {
-      std::ofstream file(tmp_path, std::ios::binary | std::ios::trunc);
-      file << out.str();
-      file.close();
-      if (!file) throw std::runtime_error("cannot write " + tmp_path);
-    }
-    if (std::rename(tmp_path.c_str(), out_path.c_str()) != 0)
-      throw std::runtime_error("cannot rename " + tmp_path + " to " + out_path);
+    WriteGeneratedFile(out_path, out.str());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "imagegen: %s\n", e.what());
     return 1;

@@ -15,6 +15,7 @@
 // its whole Hershey width. The sans-serif advances are one unit wider, as the
 // device's own font spaces its letters.
 
+#include "generated_output.hpp"
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -160,9 +161,7 @@ int main(int argc, char** argv) {
           << "Widths};\n";
     }
     out << "\n}  // namespace bgi\n";
-    std::ofstream file(argv[2], std::ios::binary);
-    file << out.str();
-    if (!file.flush()) throw std::runtime_error(std::string("cannot write ") + argv[2]);
+    WriteGeneratedFile(argv[2], out.str());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "strokefontgen: %s\n", e.what());
     return 1;
