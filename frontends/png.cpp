@@ -1,6 +1,7 @@
 #include "frontends/png.hpp"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -55,6 +56,9 @@ bool Encode(const EncodeJob& job, std::string* error) {
                job.indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (job.indexed) png_set_PLTE(png, info, job.palette, job.palette_size);
+  // Art pictures are long runs of few colours: run-length matching finds
+  // them at a fraction of the default search's cost.
+  png_set_compression_strategy(png, Z_RLE);
   png_write_info(png, info);
   png_write_image(png, job.rows);
   png_write_end(png, nullptr);
