@@ -10,20 +10,10 @@
 
 #include "appgen/forms.hpp"
 #include "appgen/images.hpp"
+#include "tests/screen_image_cells.hpp"
 
 namespace {
 
-uint8_t Char(const ScreenImage& image, int column, int row) {
-  return image[static_cast<size_t>(((row - 1) * 80 + (column - 1)) * 2)];
-}
-uint8_t Attr(const ScreenImage& image, int column, int row) {
-  return image[static_cast<size_t>(((row - 1) * 80 + (column - 1)) * 2 + 1)];
-}
-std::string Text(const ScreenImage& image, int column, int row, int length) {
-  std::string s;
-  for (int c = column; c < column + length; ++c) s += static_cast<char>(Char(image, c, row));
-  return s;
-}
 bool RowIsEmpty(const ScreenImage& image, int row) { return Text(image, 1, row, 80) == std::string(80, ' '); }
 
 const ScreenImage* const kForms[kFormCount] = {&FormImage1, &FormImage2, &FormImage3, &FormImage4, &FormImage5,

@@ -24,6 +24,7 @@
 #include "viewer/browser.hpp"
 #include "viewer/images.hpp"
 #include "viewer/viewer_state.hpp"
+#include "tests/run_headless.hpp"
 
 namespace fs = std::filesystem;
 
@@ -101,38 +102,15 @@ std::string ImageRow(const ScreenImage& image, int row, int columns = 80) {
   return out;
 }
 
-struct Outcome {
-  int status = -1;
-  std::string stderr_text;
-};
-
 // Runs the viewer headless in `dir`, dumping screens into `dumps`.
 Outcome RunViewerProcess(const fs::path& dir, const fs::path& dumps, const std::string& keys,
-                     const std::vector<std::string>& env = {}) {
-  const std::string program = std::string(CORVANTH_BIN_DIR) + "/viewer";
+                         const std::vector<std::string>& env = {}) {
   fs::create_directories(dumps);
-  const fs::path err = dumps / "stderr.txt";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(99);
-    // The first setting of a name wins, so `env` goes first.
-    std::vector<std::string> vars = env;
-    for (const std::string& v : {std::string("CORVANTH_FRONTEND=headless"), std::string("PATH=/usr/bin:/bin"),
-                                 "CORVANTH_DUMP_DIR=" + dumps.string(), "CORVANTH_KEYS=" + keys,
-                                 std::string("CORVANTH_DATE=1994-06-01")}) {
-      vars.push_back(v);
-    }
-    std::vector<char*> envp;
-    for (auto& v : vars) envp.push_back(v.data());
-    envp.push_back(nullptr);
-    if (!freopen(err.c_str(), "w", stderr) || !freopen("/dev/null", "r", stdin)) _exit(98);
-    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-    execve(program.c_str(), argv, envp.data());
-    _exit(97);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(err)};
+  std::vector<std::string> settings = env;  // the caller's settings win
+  settings.push_back("CORVANTH_DUMP_DIR=" + dumps.string());
+  settings.push_back("CORVANTH_KEYS=" + keys);
+  settings.push_back("CORVANTH_DATE=1994-06-01");
+  return RunHeadlessProgram("viewer", dir, settings, dumps / "stderr.txt");
 }
 
 const std::string kArt = "\x1B[2J\x1B[1;33mArt\x1B[0m\r\n";

@@ -16,6 +16,7 @@
 #include "frontends/headless/headless_frontend.hpp"
 #include "platform/machine.hpp"
 #include "platform/program.hpp"
+#include "tests/run_headless.hpp"
 
 namespace fs = std::filesystem;
 
@@ -180,30 +181,8 @@ TEST(Headless, FadesTakeVirtualTimeOnly) {
 
 // ---- Whole programs, run as a script user runs them ------------------------
 
-struct Outcome {
-  int status;
-  std::string stderr_text;
-};
-
 Outcome RunDemo(const fs::path& dir, const std::vector<std::string>& env) {
-  const std::string program = std::string(CORVANTH_BIN_DIR) + "/console_demo";
-  const fs::path err = dir / "stderr.txt";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(99);
-    std::vector<std::string> vars = {"CORVANTH_FRONTEND=headless", "PATH=/usr/bin:/bin"};
-    vars.insert(vars.end(), env.begin(), env.end());
-    std::vector<char*> envp;
-    for (auto& v : vars) envp.push_back(v.data());
-    envp.push_back(nullptr);
-    if (!freopen(err.c_str(), "w", stderr) || !freopen("/dev/null", "r", stdin)) _exit(98);
-    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-    execve(program.c_str(), argv, envp.data());
-    _exit(97);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(err)};
+  return RunHeadlessProgram("console_demo", dir, env, dir / "stderr.txt");
 }
 
 uint32_t PngPixel(const fs::path& path, int x, int y, int* width, int* height) {

@@ -13,22 +13,12 @@
 #include <vector>
 
 #include "viewer/images.hpp"
+#include "tests/screen_image_cells.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-uint8_t Char(const ScreenImage& image, int column, int row) {
-  return image[static_cast<size_t>(((row - 1) * 80 + (column - 1)) * 2)];
-}
-uint8_t Attr(const ScreenImage& image, int column, int row) {
-  return image[static_cast<size_t>(((row - 1) * 80 + (column - 1)) * 2 + 1)];
-}
-std::string Text(const ScreenImage& image, int column, int row, int length) {
-  std::string s;
-  for (int c = column; c < column + length; ++c) s += static_cast<char>(Char(image, c, row));
-  return s;
-}
 bool BlankOnBlack(const ScreenImage& image, int column, int row) {
   return Char(image, column, row) == ' ' && (Attr(image, column, row) & 0xF0) == 0;
 }
