@@ -27,10 +27,12 @@ bool OnPath(const char* tool) {
   return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const fs::path& dir) {
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const fs::path& dir,
+            const fs::path& errors = {}) {
   const pid_t pid = fork();
   if (pid == 0) {
     if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(99);
+    if (!errors.empty() && !freopen(errors.c_str(), "w", stderr)) _exit(96);
     for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -98,14 +100,13 @@ class WindowTest : public ::testing::Test {
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    // Two X servers that start at once may pick the same display, and the
-    // loser takes the winner's socket with it: start them one at a time.
-    const int lock = open("/tmp/corvanth-xvfb.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0666);
-    ASSERT_GE(lock, 0);
-    flock(lock, LOCK_EX);
+    // X servers that start or stop while another one starts can end up two
+    // to a display, the program's window on one and xdotool looking at the
+    // other: one server at a time, for the whole test.
+    lock_ = open("/tmp/corvanth-xvfb.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+    ASSERT_GE(lock_, 0);
+    flock(lock_, LOCK_EX);
     const std::string number = StartXvfb();
-    flock(lock, LOCK_UN);
-    close(lock);
     ASSERT_FALSE(number.empty()) << "Xvfb did not start";
     display_ = "DISPLAY=:" + number;
   }
@@ -138,6 +139,7 @@ class WindowTest : public ::testing::Test {
       kill(xvfb_, SIGTERM);
       waitpid(xvfb_, nullptr, 0);
     }
+    if (lock_ >= 0) close(lock_);  // and with it the lock
     if (!dir_.empty()) fs::remove_all(dir_);
   }
 
@@ -147,15 +149,16 @@ class WindowTest : public ::testing::Test {
     const pid_t pid = Spawn({bin}, {display_, "CORVANTH_FRONTEND=window", "CORVANTH_WINDOW_SCALE=1",
                                     "SDL_AUDIODRIVER=dummy", "CORVANTH_DUMP_DIR=" + dir_.string(),
                                     "CORVANTH_WINDOW_CAPTURE=" + (dir_ / "window.png").string()},
-                            dir_);
+                            dir_, dir_ / "stderr.txt");
     // Find the window once it is mapped (only then can it take the focus),
     // focus it, and type.
     std::string window;
-    for (int i = 0; i < 100 && window.empty(); ++i) {
+    for (int i = 0; i < 300 && window.empty(); ++i) {
       window = Capture(display_ + " xdotool search --onlyvisible --name '^" + program + "$' 2>/dev/null");
       if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    EXPECT_FALSE(window.empty()) << "no window appeared on " << display_;
+    EXPECT_FALSE(window.empty()) << "no window appeared on " << display_ << "; the program said:\n"
+                                 << ReadFile(dir_ / "stderr.txt");
     bool focused = false;
     for (int i = 0; i < 50 && !focused && !window.empty(); ++i) {
       focused = std::system((display_ + " xdotool windowfocus --sync " + window + " 2>/dev/null").c_str()) == 0;
@@ -181,6 +184,7 @@ class WindowTest : public ::testing::Test {
 
   fs::path dir_;
   pid_t xvfb_ = -1;
+  int lock_ = -1;
   std::string display_;
 };
 
