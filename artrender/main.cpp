@@ -49,6 +49,7 @@ constexpr const char* kUsage =
 struct Settings {
   artrender::RenderOptions render;
   std::string out_dir;
+  int scale = 1;
   int jobs = 0;
   bool info = false;
   std::vector<std::string> files;
@@ -135,7 +136,7 @@ Settings ParseArguments(int argc, char** argv) {
       if (value != "8" && value != "9") Usage("--font must be 8 or 9, not '" + value + "'");
       s.render.cell_width = value[0] - '0';
     } else if (name == "--scale") {
-      if (!ParseCount(value, 1, 8, s.render.scale)) Usage("--scale must be 1 to 8, not '" + value + "'");
+      if (!ParseCount(value, 1, 8, s.scale)) Usage("--scale must be 1 to 8, not '" + value + "'");
     } else if (name == "-j") {
       if (!ParseCount(value, 1, 256, s.jobs)) Usage("-j must be 1 to 256, not '" + value + "'");
     } else {
@@ -243,16 +244,18 @@ std::string RenderOne(const Settings& s, const std::string& input) {
     const ssize_t ignored = write(to_stdout ? STDERR_FILENO : STDOUT_FILENO, info.data(), info.size());
     (void)ignored;
   }
-  pc::Picture picture;
+  artrender::ArtPicture picture;
   if (!artrender::RenderArt(input, bytes, s.render, picture, &error)) return error;
+  const frontends::IndexedRows rows{picture.width(), picture.height(), picture.colours(),
+                                    [&picture](int y) { return picture.Row(y); }};
   if (to_stdout) {
-    if (!frontends::WriteIndexedPng(stdout, "standard output", picture, &error)) return error;
+    if (!frontends::WriteIndexedPng(stdout, "standard output", rows, s.scale, &error)) return error;
     return {};
   }
   const std::string path = OutputPath(s, input);
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return "cannot create " + path + ": " + std::strerror(errno);
-  const bool written = frontends::WriteIndexedPng(file, path, picture, &error);
+  const bool written = frontends::WriteIndexedPng(file, path, rows, s.scale, &error);
   if (std::fclose(file) != 0 && written) return "cannot write " + path + ": " + std::strerror(errno);
   if (!written) {
     std::remove(path.c_str());

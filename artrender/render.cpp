@@ -25,6 +25,7 @@ namespace {
 
 constexpr size_t kSauceSize = 128;
 constexpr size_t kCommentLineSize = 64;
+constexpr int kCellHeight = 16;  // the canvas uses the 8x16 font
 
 std::string Field(std::span<const uint8_t> bytes, size_t offset, size_t size) {
   std::string text(reinterpret_cast<const char*>(bytes.data()) + offset, size);
@@ -39,24 +40,10 @@ struct Job {
   std::span<const uint8_t> bytes;
   const RenderOptions* options = nullptr;
   bool rip = false;
-  pc::Picture* out = nullptr;
+  ArtPicture* out = nullptr;
   std::string error;
 };
 Job g_job;
-
-void ScaleUp(pc::Picture& picture, int scale) {
-  if (scale <= 1) return;
-  pc::Picture big;
-  big.width = picture.width * scale;
-  big.height = picture.height * scale;
-  big.pixels.resize(static_cast<size_t>(big.width) * static_cast<size_t>(big.height));
-  for (int y = 0; y < big.height; ++y) {
-    const uint32_t* from = picture.pixels.data() + static_cast<size_t>(y / scale) * picture.width;
-    uint32_t* to = big.pixels.data() + static_cast<size_t>(y) * big.width;
-    for (int x = 0; x < big.width; ++x) to[x] = from[x / scale];
-  }
-  picture = std::move(big);
-}
 
 // The ANSI stream drawn as the viewer's display draws it, minus its key polls.
 void StreamAnsi(AnsiView& view) {
@@ -91,7 +78,8 @@ void RenderBody() {
   }
   pc::PictureOptions picture_options;
   picture_options.cell_width = options.cell_width;
-  pc::Picture& out = *g_job.out;
+  ArtPicture& out = *g_job.out;
+  pc::IndexedPicture screen;
 
   if (g_job.rip) {
     Rip = RipReaderState{};
@@ -99,7 +87,8 @@ void RenderBody() {
       g_job.error = "the 640x350 graphics screen cannot be started";
       return;
     }
-    pc::RenderPicture(m, out, picture_options);
+    pc::RenderIndexedPicture(m, screen, picture_options);
+    out.SetScreen(std::move(screen));
     CloseGraph();
   } else if (options.mode == Mode::Mini) {
     if (!MiniStart()) {
@@ -109,21 +98,15 @@ void RenderBody() {
     ScreenRows = 25;
     MiniatureView view;
     StreamAnsi(view);
-    pc::RenderPicture(m, out, picture_options);
+    pc::RenderIndexedPicture(m, screen, picture_options);
+    out.SetScreen(std::move(screen));
     CloseGraph();
   } else if (options.mode == Mode::Canvas) {
     CanvasView view;
     StreamAnsi(view);
     uint32_t colours[16];
     for (int i = 0; i < 16; ++i) colours[i] = pc::TextColour(m, i);
-    const int rows = std::max(view.rows(), 1);
-    std::vector<uint8_t> cells = view.cells();
-    cells.resize(static_cast<size_t>(rows) * 2 * CanvasView::kColumns, 0);
-    out.width = CanvasView::kColumns * (options.cell_width == 8 ? 8 : 9);
-    out.height = rows * 16;
-    out.pixels.assign(static_cast<size_t>(out.width) * static_cast<size_t>(out.height), 0);
-    pc::RenderTextCells(cells.data(), CanvasView::kColumns, rows, true, colours, m.blink_enabled(), picture_options,
-                        out);
+    out.SetCanvas(view.cells(), std::max(view.rows(), 1), colours, m.blink_enabled(), options.cell_width);
   } else {
     SetTextMode(options.mode == Mode::Text80x50 ? TextMode::Colour80x50 : TextMode::Colour80x25);
     // The screen's height as the display finds it.
@@ -131,12 +114,45 @@ void RenderBody() {
     ScreenRows = static_cast<uint8_t>(CursorRow());
     TextConsoleView view;
     StreamAnsi(view);
-    pc::RenderPicture(m, out, picture_options);
+    pc::RenderIndexedPicture(m, screen, picture_options);
+    out.SetScreen(std::move(screen));
   }
-  ScaleUp(out, options.scale);
 }
 
 }  // namespace
+
+void ArtPicture::SetScreen(pc::IndexedPicture picture) {
+  pixels_ = std::move(picture);
+  width_ = pixels_.width;
+  height_ = pixels_.height;
+  cells_.clear();
+}
+
+void ArtPicture::SetCanvas(std::vector<uint8_t> cells, int rows, const uint32_t (&colours)[16], bool blink,
+                           int cell_width) {
+  cells_ = std::move(cells);
+  cells_.resize(static_cast<size_t>(rows) * 2 * CanvasView::kColumns, 0);
+  blink_ = blink;
+  cell_width_ = cell_width == 8 ? 8 : 9;
+  std::copy(std::begin(colours), std::end(colours), pixels_.colours);
+  pixels_.width = width_ = CanvasView::kColumns * cell_width_;
+  pixels_.height = kCellHeight;
+  height_ = rows * kCellHeight;
+  pixels_.pixels.assign(static_cast<size_t>(width_) * kCellHeight, 0);
+  cell_row_ = -1;
+}
+
+const uint8_t* ArtPicture::Row(int y) {
+  if (cells_.empty()) return pixels_.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width_);
+  if (y / kCellHeight != cell_row_) {
+    cell_row_ = y / kCellHeight;
+    pc::PictureOptions options;
+    options.cell_width = cell_width_;
+    pc::RenderTextCells(cells_.data() + static_cast<size_t>(cell_row_) * 2 * CanvasView::kColumns,
+                        CanvasView::kColumns, 1, true, blink_, options, pixels_);
+  }
+  return pixels_.pixels.data() + static_cast<size_t>(y % kCellHeight) * static_cast<size_t>(width_);
+}
 
 SauceRecord FindSauce(std::span<const uint8_t> bytes) {
   SauceRecord sauce;
@@ -174,7 +190,7 @@ std::array<char, 12> DosNameField(std::string_view host_name) {
 }
 
 bool RenderArt(std::string_view host_name, std::span<const uint8_t> bytes, const RenderOptions& options,
-               pc::Picture& out, std::string* error) {
+               ArtPicture& out, std::string* error) {
   std::span<const uint8_t> art = bytes;
   InfoTrailer trailer;
   const EntryKind kind = ClassifyArtBytes(DosNameField(host_name), bytes, &trailer);

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Throughput of artrender beside ansilove on the same ANSI files: files per
 # second and MB/s, one process per file on one core, then artrender -j on
-# all cores. Uses ansilove if it is on PATH; installs nothing.
+# all cores. Both draw 8-pixel cells (ansilove's default). Uses ansilove if
+# it is on PATH; installs nothing.
 #   bench/artrender_throughput.sh [BUILD_DIR] [CORPUS_DIR] [ROUNDS]
 set -eu
 build=${1:-build}
@@ -28,7 +29,7 @@ per_file() {  # label command...
   done
   report "$label" "$(echo "$(now) - $start" | bc -l)" "$count"
 }
-per_file "artrender, a process a file, 1 core" "$build/bin/artrender" --mode canvas -o "$work"
+per_file "artrender, a process a file, 1 core" "$build/bin/artrender" --mode canvas --font 8 -o "$work"
 if command -v ansilove >/dev/null; then
   per_file "ansilove, a process a file, 1 core" ansilove -q -o "$work/al.png"
 fi
@@ -36,7 +37,7 @@ for j in 1 $(nproc); do
   start=$(now)
   i=0
   while [ $i -lt "$rounds" ]; do
-    tr '\n' '\0' < "$work/files" | xargs -0 "$build/bin/artrender" --mode canvas -j "$j" -o "$work" 2>/dev/null
+    tr '\n' '\0' < "$work/files" | xargs -0 "$build/bin/artrender" --mode canvas --font 8 -j "$j" -o "$work" 2>/dev/null
     i=$((i + 1))
   done
   report "artrender -j $j, one run for all" "$(echo "$(now) - $start" | bc -l)" "$count"

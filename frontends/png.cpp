@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <unordered_map>
+#include <algorithm>
 #include <vector>
 
 namespace frontends {
@@ -26,14 +26,43 @@ void OnPngError(png_structp png, png_const_charp message) {
 
 void OnPngWarning(png_structp, png_const_charp) {}
 
+// Four-bit rows, each pixel `scale` times across, each row `scale` times
+// down, handed to libpng one at a time.
+void WriteScaledRows(png_structp png, const IndexedRows& picture, int scale) {
+  const size_t width = static_cast<size_t>(picture.width) * static_cast<size_t>(scale);
+  std::vector<png_byte> row((width + 1) / 2 + 1, 0);
+  for (int y = 0; y < picture.height; ++y) {
+    const uint8_t* from = picture.row(y);
+    png_byte* to = row.data();
+    if (scale == 1) {
+      const int pairs = picture.width / 2;
+      int x = 0;
+      // Eight pixels at a time: pair them in 16-bit lanes, then close the gaps.
+      for (; x + 4 <= pairs; x += 4) {
+        uint64_t v;
+        std::memcpy(&v, from + 2 * x, sizeof v);
+        v = ((v & 0x000F000F000F000Fu) << 4) | ((v >> 8) & 0x000F000F000F000Fu);
+        v = (v | (v >> 8)) & 0x0000FFFF0000FFFFu;
+        const uint32_t packed = static_cast<uint32_t>(v | (v >> 16));
+        std::memcpy(to + x, &packed, sizeof packed);
+      }
+      for (; x < pairs; ++x) to[x] = static_cast<png_byte>((from[2 * x] & 0x0F) << 4 | (from[2 * x + 1] & 0x0F));
+      if (picture.width % 2 != 0) to[pairs] = static_cast<png_byte>((from[picture.width - 1] & 0x0F) << 4);
+    } else {
+      std::fill(row.begin(), row.end(), png_byte{0});
+      for (size_t x = 0; x < width; ++x) {
+        to[x / 2] |= static_cast<png_byte>((from[x / static_cast<size_t>(scale)] & 0x0F) << (x % 2 == 0 ? 4 : 0));
+      }
+    }
+    for (int i = 0; i < scale; ++i) png_write_row(png, row.data());
+  }
+}
+
 struct EncodeJob {
   std::FILE* file;
   const std::string* name;
-  int width, height, depth;
-  bool indexed;
-  const png_color* palette;
-  int palette_size;
-  png_bytep* rows;
+  const IndexedRows* picture;
+  int scale;
 };
 
 // Kept apart so that nothing set after the setjmp lives in this frame.
@@ -51,16 +80,22 @@ bool Encode(const EncodeJob& job, std::string* error) {
     SetError(error, "cannot write " + *job.name + ": " + png_message);
     return false;
   }
+  const IndexedRows& picture = *job.picture;
+  png_color palette[16];
+  for (int i = 0; i < 16; ++i) {
+    const uint32_t c = picture.colours[i];
+    palette[i] = {static_cast<png_byte>(c >> 16), static_cast<png_byte>(c >> 8), static_cast<png_byte>(c)};
+  }
   png_init_io(png, job.file);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(job.width), static_cast<png_uint_32>(job.height), job.depth,
-               job.indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width * job.scale),
+               static_cast<png_uint_32>(picture.height * job.scale), 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (job.indexed) png_set_PLTE(png, info, job.palette, job.palette_size);
+  png_set_PLTE(png, info, palette, 16);
   // Art pictures are long runs of few colours: run-length matching finds
   // them at a fraction of the default search's cost.
   png_set_compression_strategy(png, Z_RLE);
   png_write_info(png, info);
-  png_write_image(png, job.rows);
+  WriteScaledRows(png, picture, job.scale);
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   if (std::fflush(job.file) != 0 || std::ferror(job.file)) {
@@ -70,72 +105,27 @@ bool Encode(const EncodeJob& job, std::string* error) {
   return true;
 }
 
-bool ConsistentPicture(const pc::Picture& picture) {
-  return picture.width > 0 && picture.height > 0 &&
-         picture.pixels.size() == static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height);
-}
-
 }  // namespace
 
-bool WriteIndexedPng(std::FILE* file, const std::string& name, const pc::Picture& picture, std::string* error) {
-  if (!ConsistentPicture(picture)) {
+bool WriteIndexedPng(std::FILE* file, const std::string& name, const IndexedRows& picture, int scale,
+                     std::string* error) {
+  if (picture.width <= 0 || picture.height <= 0 || !picture.row || scale < 1) {
     SetError(error, "cannot write " + name + ": empty or inconsistent picture");
     return false;
   }
-  // The picture's colours in order of first appearance, while they fit a palette.
-  std::unordered_map<uint32_t, uint8_t> index_of;
-  std::vector<png_color> palette;
-  std::vector<png_byte> indices(picture.pixels.size());
-  bool indexed = true;
-  uint32_t last = ~0u;
-  uint8_t last_index = 0;
-  for (size_t i = 0; i < picture.pixels.size() && indexed; ++i) {
-    const uint32_t p = picture.pixels[i];
-    if (p != last) {
-      auto [it, added] = index_of.try_emplace(p, static_cast<uint8_t>(palette.size()));
-      if (added) {
-        if (palette.size() == 256) {
-          indexed = false;
-          break;
-        }
-        palette.push_back({static_cast<png_byte>(p >> 16), static_cast<png_byte>(p >> 8), static_cast<png_byte>(p)});
-      }
-      last = p;
-      last_index = it->second;
-    }
-    indices[i] = last_index;
-  }
-  const size_t width = static_cast<size_t>(picture.width);
-  const int depth = indexed && palette.size() <= 16 ? 4 : 8;
-  std::vector<png_byte> data;
-  size_t row_bytes = 0;
-  if (indexed && depth == 4) {
-    row_bytes = (width + 1) / 2;
-    data.assign(row_bytes * static_cast<size_t>(picture.height), 0);
-    for (size_t y = 0; y < static_cast<size_t>(picture.height); ++y) {
-      for (size_t x = 0; x < width; ++x) {
-        data[y * row_bytes + x / 2] |= static_cast<png_byte>(indices[y * width + x] << (x % 2 == 0 ? 4 : 0));
-      }
-    }
-  } else if (indexed) {
-    row_bytes = width;
-    data = std::move(indices);
-  } else {
-    row_bytes = width * 3;
-    data.resize(row_bytes * static_cast<size_t>(picture.height));
-    for (size_t i = 0; i < picture.pixels.size(); ++i) {
-      const uint32_t p = picture.pixels[i];
-      data[i * 3 + 0] = static_cast<png_byte>(p >> 16);
-      data[i * 3 + 1] = static_cast<png_byte>(p >> 8);
-      data[i * 3 + 2] = static_cast<png_byte>(p);
-    }
-  }
-  std::vector<png_bytep> rows(static_cast<size_t>(picture.height));
-  for (size_t y = 0; y < rows.size(); ++y) rows[y] = data.data() + y * row_bytes;
+  return Encode(EncodeJob{file, &name, &picture, scale}, error);
+}
 
-  const EncodeJob job{file, &name, picture.width, picture.height, depth, indexed, palette.data(),
-                      static_cast<int>(palette.size()), rows.data()};
-  return Encode(job, error);
+bool WriteIndexedPng(std::FILE* file, const std::string& name, const pc::IndexedPicture& picture, int scale,
+                     std::string* error) {
+  if (picture.pixels.size() != static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height)) {
+    SetError(error, "cannot write " + name + ": empty or inconsistent picture");
+    return false;
+  }
+  IndexedRows rows{picture.width, picture.height, picture.colours, [&picture](int y) {
+                     return picture.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(picture.width);
+                   }};
+  return WriteIndexedPng(file, name, rows, scale, error);
 }
 
 bool WritePng(const std::string& path, const pc::Picture& picture, std::string* error) {

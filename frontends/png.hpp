@@ -1,7 +1,9 @@
 // Pictures of the emulated display as PNG files.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "platform/picture.hpp"
@@ -11,10 +13,20 @@ namespace frontends {
 // 8-bit RGB. On failure returns false and, if `error` is given, says why.
 bool WritePng(const std::string& path, const pc::Picture& picture, std::string* error = nullptr);
 
-// Palette-indexed (4 or 8 bits) when the picture has at most 256 colours,
-// else 8-bit RGB, to an open file (standard output included) that `name`
-// stands for in messages; the file is flushed, not closed.
-bool WriteIndexedPng(std::FILE* file, const std::string& name, const pc::Picture& picture,
+// A picture handed over a pixel row at a time, top to bottom: colour numbers
+// 0-15 and the 16 colours they stand for.
+struct IndexedRows {
+  int width = 0, height = 0;
+  const uint32_t* colours = nullptr;
+  std::function<const uint8_t*(int y)> row;
+};
+
+// Four-bit palette-indexed, enlarged `scale` times, to an open file
+// (standard output included) that `name` stands for in messages; the file is
+// flushed, not closed.
+bool WriteIndexedPng(std::FILE* file, const std::string& name, const IndexedRows& picture, int scale = 1,
+                     std::string* error = nullptr);
+bool WriteIndexedPng(std::FILE* file, const std::string& name, const pc::IndexedPicture& picture, int scale = 1,
                      std::string* error = nullptr);
 
 // Reads any PNG as 8-bit RGB into `picture`; false when it cannot.

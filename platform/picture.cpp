@@ -1,5 +1,8 @@
 #include "platform/picture.hpp"
 
+#include <array>
+#include <cstring>
+
 #include "platform/fonts.hpp"
 
 namespace pc {
@@ -37,31 +40,50 @@ const NineDotFonts& Fonts() {
   return fonts;
 }
 
-// Eight-dot cells drop the ninth dot, the lowest bit.
-template <int kCellWidth>
-inline void PutRow(uint32_t* p, uint16_t dots, uint32_t fg, uint32_t bg) {
-  const uint32_t diff = fg ^ bg;
+// Eight-dot cells drop the ninth dot, the lowest bit. `Pixel` is an RGB
+// colour or a colour number; either way the same dots.
+template <int kCellWidth, typename Pixel>
+inline void PutRow(Pixel* p, uint16_t dots, Pixel fg, Pixel bg) {
+  const Pixel diff = fg ^ bg;
   for (int x = 0; x < kCellWidth; ++x) {
-    const uint32_t on = (dots >> (8 - x)) & 1u;
-    p[x] = bg ^ (diff & (0u - on));
+    const Pixel on = static_cast<Pixel>((dots >> (8 - x)) & 1u);
+    p[x] = static_cast<Pixel>(bg ^ (diff & static_cast<Pixel>(0u - on)));
   }
 }
 
+// Colour numbers, a byte each: the first eight dots in one 64-bit store.
 template <int kCellWidth>
-void PutCells(const uint8_t* text, int columns, int rows, bool tall, const uint32_t (&colours)[16], bool blink,
-              bool blink_visible, uint32_t* pixels, int stride) {
+inline void PutRow(uint8_t* p, uint16_t dots, uint8_t fg, uint8_t bg) {
+  static const auto kByteMasks = [] {
+    std::array<uint64_t, 256> masks{};
+    for (int bits = 0; bits < 256; ++bits) {
+      for (int x = 0; x < 8; ++x) {
+        if (bits & (0x80 >> x)) masks[static_cast<size_t>(bits)] |= uint64_t{0xFF} << (8 * x);
+      }
+    }
+    return masks;
+  }();
+  constexpr uint64_t kEveryByte = 0x0101010101010101u;
+  const uint64_t row = (bg * kEveryByte) ^ ((fg ^ bg) * kEveryByte & kByteMasks[(dots >> 1) & 0xFF]);
+  std::memcpy(p, &row, sizeof row);
+  if constexpr (kCellWidth == 9) p[8] = (dots & 1) ? fg : bg;
+}
+
+template <int kCellWidth, typename Pixel>
+void PutCells(const uint8_t* text, int columns, int rows, bool tall, const Pixel (&colours)[16], bool blink,
+              bool blink_visible, Pixel* pixels, int stride) {
   const int cell_height = tall ? 16 : 8;
   const NineDotFonts& fonts = Fonts();
   for (int row = 0; row < rows; ++row) {
-    uint32_t* line = pixels + static_cast<size_t>(row) * cell_height * static_cast<size_t>(stride);
+    Pixel* line = pixels + static_cast<size_t>(row) * cell_height * static_cast<size_t>(stride);
     for (int column = 0; column < columns; ++column, text += 2) {
       const uint8_t code = text[0];
       const uint8_t attr = text[1];
-      const uint32_t bg = colours[blink ? (attr >> 4) & 7 : attr >> 4];
-      uint32_t fg = colours[attr & 0x0F];
+      const Pixel bg = colours[blink ? (attr >> 4) & 7 : attr >> 4];
+      Pixel fg = colours[attr & 0x0F];
       // In the off phase a blinking character is all background.
       if (blink && (attr & 0x80) && !blink_visible) fg = bg;
-      uint32_t* p = line + column * kCellWidth;
+      Pixel* p = line + column * kCellWidth;
       if (tall) {
         const uint16_t* glyph = fonts.tall[code];
         for (int y = 0; y < 16; ++y, p += stride) PutRow<kCellWidth>(p, glyph[y], fg, bg);
@@ -72,6 +94,45 @@ void PutCells(const uint8_t* text, int columns, int rows, bool tall, const uint3
     }
   }
 }
+
+template <typename Pixel>
+void PutTextCells(const uint8_t* cells, int columns, int rows, bool tall_font, const Pixel (&colours)[16], bool blink,
+                  const PictureOptions& options, Pixel* pixels, int stride) {
+  if (options.cell_width == 8) {
+    PutCells<8>(cells, columns, rows, tall_font, colours, blink, options.blink_visible, pixels, stride);
+  } else {
+    PutCells<9>(cells, columns, rows, tall_font, colours, blink, options.blink_visible, pixels, stride);
+  }
+}
+
+// The whole text screen and, if asked, the cursor, which is drawn in the
+// cell's foreground colour whatever the character's blink phase.
+template <typename Pixel>
+void PutTextScreen(const Machine& m, const Pixel (&colours)[16], const PictureOptions& options,
+                   std::vector<Pixel>& pixels, int& width, int& height) {
+  const int cell_width = options.cell_width == 8 ? 8 : 9;
+  width = kTextColumns * cell_width;
+  height = kPictureHeight;
+  pixels.resize(static_cast<size_t>(width) * kPictureHeight);
+  const bool tall = m.mode() != VideoMode::Text80x50;
+  const int cell_height = tall ? 16 : 8;
+  const int rows = m.text_rows();
+  PutTextCells(m.text_memory(), kTextColumns, rows, tall, colours, m.blink_enabled(), options, pixels.data(), width);
+
+  const Cursor& cursor = m.cursor();
+  if (options.show_cursor && cursor.visible && cursor.column >= 0 && cursor.column < kTextColumns &&
+      cursor.row >= 0 && cursor.row < rows) {
+    const Pixel fg = colours[m.attr_at(cursor.column, cursor.row) & 0x0F];
+    const int top = tall ? kCursorTop16 : kCursorTop8;
+    const int bottom = tall ? kCursorBottom16 : kCursorBottom8;
+    for (int y = top; y <= bottom; ++y) {
+      Pixel* p = pixels.data() + static_cast<size_t>(cursor.row * cell_height + y) * width + cursor.column * cell_width;
+      for (int x = 0; x < cell_width; ++x) p[x] = fg;
+    }
+  }
+}
+
+constexpr uint8_t kColourNumbers[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
 
 }  // namespace
 
@@ -100,14 +161,10 @@ void RenderGraphics(const Machine& m, Picture& out) {
 
 }  // namespace
 
-void RenderTextCells(const uint8_t* cells, int columns, int rows, bool tall_font, const uint32_t (&colours)[16],
-                     bool blink, const PictureOptions& options, Picture& out, int top) {
-  uint32_t* pixels = out.pixels.data() + static_cast<size_t>(top) * static_cast<size_t>(out.width);
-  if (options.cell_width == 8) {
-    PutCells<8>(cells, columns, rows, tall_font, colours, blink, options.blink_visible, pixels, out.width);
-  } else {
-    PutCells<9>(cells, columns, rows, tall_font, colours, blink, options.blink_visible, pixels, out.width);
-  }
+void RenderTextCells(const uint8_t* cells, int columns, int rows, bool tall_font, bool blink,
+                     const PictureOptions& options, IndexedPicture& out, int top) {
+  uint8_t* pixels = out.pixels.data() + static_cast<size_t>(top) * static_cast<size_t>(out.width);
+  PutTextCells(cells, columns, rows, tall_font, kColourNumbers, blink, options, pixels, out.width);
 }
 
 void RenderPicture(const Machine& m, Picture& out, const PictureOptions& options) {
@@ -115,34 +172,23 @@ void RenderPicture(const Machine& m, Picture& out, const PictureOptions& options
     RenderGraphics(m, out);
     return;
   }
-  const int cell_width = options.cell_width == 8 ? 8 : 9;
-  out.width = kTextColumns * cell_width;
-  out.height = kPictureHeight;
-  out.pixels.resize(static_cast<size_t>(out.width) * kPictureHeight);
-
   uint32_t colours[16];
   for (int i = 0; i < 16; ++i) colours[i] = TextColour(m, i);
+  PutTextScreen(m, colours, options, out.pixels, out.width, out.height);
+}
 
-  const bool tall = m.mode() != VideoMode::Text80x50;
-  const int cell_height = tall ? 16 : 8;
-  const int rows = m.text_rows();
-  RenderTextCells(m.text_memory(), kTextColumns, rows, tall, colours, m.blink_enabled(), options, out);
-
-  const Cursor& cursor = m.cursor();
-  if (options.show_cursor && cursor.visible && cursor.column >= 0 &&
-      cursor.column < kTextColumns && cursor.row >= 0 && cursor.row < rows) {
-    // The cursor is drawn in the cell's foreground colour whatever the
-    // character's blink phase.
-    const uint8_t attr = m.attr_at(cursor.column, cursor.row);
-    const uint32_t fg = colours[attr & 0x0F];
-    const int top = tall ? kCursorTop16 : kCursorTop8;
-    const int bottom = tall ? kCursorBottom16 : kCursorBottom8;
-    for (int y = top; y <= bottom; ++y) {
-      uint32_t* p = out.pixels.data() + static_cast<size_t>(cursor.row * cell_height + y) * out.width +
-                    cursor.column * cell_width;
-      for (int x = 0; x < cell_width; ++x) p[x] = fg;
-    }
+void RenderIndexedPicture(const Machine& m, IndexedPicture& out, const PictureOptions& options) {
+  for (int i = 0; i < 16; ++i) out.colours[i] = TextColour(m, i);
+  if (!m.graphics()) {
+    PutTextScreen(m, kColourNumbers, options, out.pixels, out.width, out.height);
+    return;
   }
+  out.width = kGraphicsWidth;
+  out.height = m.graphics_height();
+  const size_t count = static_cast<size_t>(out.width) * static_cast<size_t>(out.height);
+  out.pixels.resize(count);
+  const uint8_t* pixel = m.framebuffer();
+  for (size_t i = 0; i < count; ++i) out.pixels[i] = pixel[i] & 0x0F;
 }
 
 }  // namespace pc

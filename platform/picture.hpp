@@ -15,6 +15,14 @@ struct Picture {
   std::vector<uint32_t> pixels;  // 0x00RRGGBB, row-major
 };
 
+// The same picture as the display's colour numbers (text attribute colours,
+// graphics pixel values, 0-15) and the 16 colours they show as.
+struct IndexedPicture {
+  int width = 0, height = 0;
+  uint32_t colours[16] = {};
+  std::vector<uint8_t> pixels;  // 0-15, row-major
+};
+
 struct PictureOptions {
   bool blink_visible = true;  // the phase of blinking characters
   bool show_cursor = false;   // draw the hardware cursor (its visible phase)
@@ -34,12 +42,13 @@ uint32_t TextColour(const Machine& m, int colour);
 // is the front-end's business.
 void RenderPicture(const Machine& m, Picture& out, const PictureOptions& options = {});
 
+void RenderIndexedPicture(const Machine& m, IndexedPicture& out, const PictureOptions& options = {});
+
 // Rows of text cells (character, attribute pairs, `columns` to a row) drawn
 // into `out` from pixel row `top` on, with the same glyphs and rules as the
-// text modes; `out` must already be wide and tall enough. `colours` are the 16
-// text colours; `blink` says whether attribute bit 7 blinks (else it selects
-// bright backgrounds).
-void RenderTextCells(const uint8_t* cells, int columns, int rows, bool tall_font, const uint32_t (&colours)[16],
-                     bool blink, const PictureOptions& options, Picture& out, int top = 0);
+// text modes; `out` must already be wide and tall enough. `blink` says
+// whether attribute bit 7 blinks (else it selects bright backgrounds).
+void RenderTextCells(const uint8_t* cells, int columns, int rows, bool tall_font, bool blink,
+                     const PictureOptions& options, IndexedPicture& out, int top = 0);
 
 }  // namespace pc
