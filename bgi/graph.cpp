@@ -864,6 +864,10 @@ void FillPoly(uint16_t count, const PointType* points) {
     });
     ScanlineFill(r);
   }
+  // The outline is drawn over the interior, but never in colour 0: the
+  // reference pictures of real art agree on that to the pixel (a black
+  // outline around coloured fills is nowhere to be seen in them).
+  if (g.colour == 0) return;
   PolygonSegments(count, points, true, [](PointType a, PointType b) {
     StyledLine(AbsX(a.X), AbsY(a.Y), AbsX(b.X), AbsY(b.Y));
   });

@@ -521,6 +521,21 @@ TEST_F(Bgi, FillPolyFillsByTheScanlineRuleThenDrawsTheOutline) {
   FillPoly(static_cast<uint16_t>(cases[0].points.size()), cases[0].points.data());
   EXPECT_EQ(At(5, 3), 6);
   EXPECT_EQ(At(1, 1), 15);
+  // In colour 0 there is no outline: the fill reaches the edge, and with
+  // EmptyFill nothing at all is drawn.
+  ClearDevice();
+  SetColor(0);
+  SetFillStyle(SolidFill, 2);
+  FillPoly(static_cast<uint16_t>(cases[0].points.size()), cases[0].points.data());
+  EXPECT_EQ(At(1, 1), 2);
+  EXPECT_EQ(At(14, 1), 2);
+  EXPECT_EQ(At(5, 3), 2);
+  EXPECT_EQ(At(1, 9), 0) << "the bottom row the scanline rule leaves out stays bare";
+  SetFillStyle(SolidFill, 6);
+  Bar(0, 0, 15, 10);
+  SetFillStyle(EmptyFill, 2);
+  FillPoly(static_cast<uint16_t>(cases[0].points.size()), cases[0].points.data());
+  EXPECT_EQ(At(1, 1), 6);
 }
 
 TEST_F(Bgi, PolygonsSplitIntoFiguresWhereAVertexRepeatsItsFiguresFirst) {
