@@ -189,19 +189,19 @@ TEST_F(Bgi, LineStylesCountFromTheLinesStart) {
     std::string pixels;
   } cases[] = {
       {SolidLn, 0, [] { Line(0, 0, 19, 0); }, 0, 0, 1, 0, "####################"},
-      {DottedLn, 0, [] { Line(0, 0, 19, 0); }, 0, 0, 1, 0, "##..##..##..##..##.."},
-      {CenterLn, 0, [] { Line(0, 0, 19, 0); }, 0, 0, 1, 0, "######...####...####"},
-      {DashedLn, 0, [] { Line(0, 0, 19, 0); }, 0, 0, 1, 0, "#####...#####...####"},
-      // A user pattern's bit 0 is its first pixel.
-      {UserBitLn, 0x0005, [] { Line(0, 0, 19, 0); }, 0, 0, 1, 0, "#.#.............#.#."},
+      {DottedLn, 0, [] { Line(0, 0, 19, 0); }, 0, 0, 1, 0, "..##..##..##..##..##"},
+      {CenterLn, 0, [] { Line(0, 0, 19, 0); }, 0, 0, 1, 0, "...####...######...#"},
+      {DashedLn, 0, [] { Line(0, 0, 19, 0); }, 0, 0, 1, 0, "...#####...#####...#"},
+      // A pattern's top bit is its first pixel.
+      {UserBitLn, 0x8005, [] { Line(0, 0, 19, 0); }, 0, 0, 1, 0, "#............#.##..."},
       // A level line starts at its first point...
-      {DottedLn, 0, [] { Line(19, 0, 0, 0); }, 0, 0, 1, 0, "..##..##..##..##..##"},
+      {DottedLn, 0, [] { Line(19, 0, 0, 0); }, 0, 0, 1, 0, "##..##..##..##..##.."},
       // ... but LineTo draws from its target.
-      {DottedLn, 0, [] { MoveTo(19, 0); LineTo(0, 0); }, 0, 0, 1, 0, "##..##..##..##..##.."},
+      {DottedLn, 0, [] { MoveTo(19, 0); LineTo(0, 0); }, 0, 0, 1, 0, "..##..##..##..##..##"},
       // Any other line starts at its upper end.
-      {DashedLn, 0, [] { Line(0, 19, 0, 0); }, 0, 0, 0, 1, "#####...#####...####"},
+      {DashedLn, 0, [] { Line(0, 19, 0, 0); }, 0, 0, 0, 1, "...#####...#####...#"},
       // Each side of a rectangle starts afresh.
-      {DottedLn, 0, [] { Rectangle(0, 0, 9, 9); }, 9, 0, 0, 1, "##..##..##"},
+      {DottedLn, 0, [] { Rectangle(0, 0, 9, 9); }, 9, 0, 0, 1, "..##..##.."},
   };
   for (const auto& c : cases) {
     ClearDevice();
@@ -237,7 +237,7 @@ TEST_F(Bgi, ThickLinesAddALineEitherSideAcrossTheMajorAxis) {
   ClearDevice();
   SetLineStyle(DottedLn, 0, ThickWidth);
   Line(0, 5, 9, 5);
-  for (int y = 4; y <= 6; ++y) EXPECT_EQ(Run(0, y, 1, 0, 10), "##..##..##") << "row " << y;
+  for (int y = 4; y <= 6; ++y) EXPECT_EQ(Run(0, y, 1, 0, 10), "..##..##..") << "row " << y;
 }
 
 // ---- Bars and rectangles -------------------------------------------------------------------
