@@ -22,8 +22,10 @@ struct Edge {
   int64_t x0, y0, x1, y1;  // y0 < y1: the edge covers rows y0 .. y1 - 1
 };
 
-// Line styles 0..3, pixel i of a line drawn when bit 15 - i mod 16 is set.
-constexpr uint16_t kLinePatterns[4] = {0xFFFF, 0x3333, 0x1E3F, 0x1F1F};
+// Line styles 0..3, pixel i of a line drawn when bit i mod 16 is set, as for
+// a user pattern. Dotted, centre and dashed lines begin with blank pixels:
+// the reference pictures of RIP art show them so.
+constexpr uint16_t kLinePatterns[4] = {0xFFFF, 0xCCCC, 0xFC78, 0xF8F8};
 
 constexpr FillPatternType kFillPatterns[12] = {
     {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},  // EmptyFill
@@ -163,9 +165,7 @@ bool ClipLine(const Rect& r, int64_t& x1, int64_t& y1, int64_t& x2, int64_t& y2)
 }
 
 // One pixel wide, from the end with the smaller y (the first when level),
-// both ends drawn; pixel i only where bit 15 - i mod 16 of `pattern` is set
-// (the reference pictures of dotted and dashed lines read the pattern from
-// its top bit).
+// both ends drawn; pixel i only where bit i mod 16 of `pattern` is set.
 void ThinLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint16_t pattern, uint8_t colour) {
   const Rect r = Visible();
   if (g.clip && !ClipLine(r, x1, y1, x2, y2)) return;
@@ -196,7 +196,7 @@ void ThinLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint16_t pattern, 
   int64_t m = major == 0 ? 0 : (2 * first * minor + major) / (2 * major);
   int64_t d = 2 * minor * (first + 1) - major - 2 * major * m;
   for (int64_t k = first; k <= last; ++k) {
-    if ((pattern >> (15 - (k & 15))) & 1) {
+    if ((pattern >> (k & 15)) & 1) {
       if (x_major) {
         Plot(r, x1 + step_x * k, y1 + m, colour);
       } else {

@@ -125,7 +125,7 @@ void ClearViewPort();
 void SetViewPort(int16_t x1, int16_t y1, int16_t x2, int16_t y2, bool clip);
 void SetColor(uint16_t colour);
 uint16_t GetColor();
-// Style 0..4, the pattern counting for UserBitLn (its top bit first), thickness 1 or 3.
+// Style 0..4, the pattern counting for UserBitLn (bit 0 first), thickness 1 or 3.
 void SetLineStyle(uint16_t style, uint16_t pattern, uint16_t thickness);
 void SetFillStyle(uint16_t pattern, uint16_t colour);
 void SetFillPattern(const FillPatternType& pattern, uint16_t colour);

@@ -192,8 +192,8 @@ TEST_F(Bgi, LineStylesCountFromTheLinesStart) {
       {DottedLn, 0, [] { Line(0, 0, 19, 0); }, 0, 0, 1, 0, "..##..##..##..##..##"},
       {CenterLn, 0, [] { Line(0, 0, 19, 0); }, 0, 0, 1, 0, "...####...######...#"},
       {DashedLn, 0, [] { Line(0, 0, 19, 0); }, 0, 0, 1, 0, "...#####...#####...#"},
-      // A pattern's top bit is its first pixel.
-      {UserBitLn, 0x8005, [] { Line(0, 0, 19, 0); }, 0, 0, 1, 0, "#............#.##..."},
+      // A user pattern's bit 0 is its first pixel.
+      {UserBitLn, 0x0005, [] { Line(0, 0, 19, 0); }, 0, 0, 1, 0, "#.#.............#.#."},
       // A level line starts at its first point...
       {DottedLn, 0, [] { Line(19, 0, 0, 0); }, 0, 0, 1, 0, "##..##..##..##..##.."},
       // ... but LineTo draws from its target.
