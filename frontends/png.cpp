@@ -3,10 +3,11 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
 #include <vector>
 
 namespace frontends {
@@ -37,7 +38,9 @@ void WriteScaledRows(png_structp png, const IndexedRows& picture, int scale) {
     if (scale == 1) {
       const int pairs = picture.width / 2;
       int x = 0;
-      // Eight pixels at a time: pair them in 16-bit lanes, then close the gaps.
+      // Eight pixels at a time: pair them in 16-bit lanes, then close the gaps
+      // (the first pixel in the lowest byte, as a little-endian load gives it).
+      static_assert(std::endian::native == std::endian::little);
       for (; x + 4 <= pairs; x += 4) {
         uint64_t v;
         std::memcpy(&v, from + 2 * x, sizeof v);
@@ -114,18 +117,6 @@ bool WriteIndexedPng(std::FILE* file, const std::string& name, const IndexedRows
     return false;
   }
   return Encode(EncodeJob{file, &name, &picture, scale}, error);
-}
-
-bool WriteIndexedPng(std::FILE* file, const std::string& name, const pc::IndexedPicture& picture, int scale,
-                     std::string* error) {
-  if (picture.pixels.size() != static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height)) {
-    SetError(error, "cannot write " + name + ": empty or inconsistent picture");
-    return false;
-  }
-  IndexedRows rows{picture.width, picture.height, picture.colours, [&picture](int y) {
-                     return picture.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(picture.width);
-                   }};
-  return WriteIndexedPng(file, name, rows, scale, error);
 }
 
 bool WritePng(const std::string& path, const pc::Picture& picture, std::string* error) {

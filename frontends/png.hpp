@@ -26,8 +26,6 @@ struct IndexedRows {
 // flushed, not closed.
 bool WriteIndexedPng(std::FILE* file, const std::string& name, const IndexedRows& picture, int scale = 1,
                      std::string* error = nullptr);
-bool WriteIndexedPng(std::FILE* file, const std::string& name, const pc::IndexedPicture& picture, int scale = 1,
-                     std::string* error = nullptr);
 
 // Reads any PNG as 8-bit RGB into `picture`; false when it cannot.
 bool ReadPng(const std::string& path, pc::Picture& picture);

@@ -638,11 +638,12 @@ int DosFiles::OpenForReading(std::string_view name, DosOp op, int& fd, std::stri
   return kDosOk;
 }
 
-int DosFiles::OpenRead(std::string_view name, ByteFile& file) {
+template <typename File>
+int DosFiles::OpenInto(std::string_view name, File& file) {
   int fd = -1;
   std::string upper;
   if (int e = OpenForReading(name, DosOp::Open, fd, upper)) return e;
-  ByteFile opened;
+  File opened;
   opened.fd_ = fd;
   opened.name_ = std::move(upper);
   opened.owner_ = this;
@@ -650,17 +651,9 @@ int DosFiles::OpenRead(std::string_view name, ByteFile& file) {
   return kDosOk;
 }
 
-int DosFiles::OpenText(std::string_view name, TextReader& file) {
-  int fd = -1;
-  std::string upper;
-  if (int e = OpenForReading(name, DosOp::Open, fd, upper)) return e;
-  TextReader opened;
-  opened.fd_ = fd;
-  opened.name_ = std::move(upper);
-  opened.owner_ = this;
-  file = std::move(opened);
-  return kDosOk;
-}
+int DosFiles::OpenRead(std::string_view name, ByteFile& file) { return OpenInto(name, file); }
+
+int DosFiles::OpenText(std::string_view name, TextReader& file) { return OpenInto(name, file); }
 
 int DosFiles::CreateText(std::string_view name, TextWriter& file) {
   std::string upper = Upper(name);

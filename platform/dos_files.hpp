@@ -268,6 +268,9 @@ class DosFiles {
   // once if it is not known yet), or "" with the DOS error in `error`.
   std::string HostNameOf(const std::string& upper, int& error);
   int OpenForReading(std::string_view name, DosOp op, int& fd, std::string& upper);
+  // Opens `name` for reading into a ByteFile or TextReader.
+  template <typename File>
+  int OpenInto(std::string_view name, File& file);
 
   std::filesystem::path cwd_;
   std::unordered_map<std::string, NameMap> maps_;

@@ -1,6 +1,7 @@
 #include "platform/picture.hpp"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "platform/fonts.hpp"
@@ -51,7 +52,8 @@ inline void PutRow(Pixel* p, uint16_t dots, Pixel fg, Pixel bg) {
   }
 }
 
-// Colour numbers, a byte each: the first eight dots in one 64-bit store.
+// Colour numbers, a byte each: the first eight dots in one 64-bit store
+// (the leftmost in the lowest byte, which a little-endian store puts first).
 template <int kCellWidth>
 inline void PutRow(uint8_t* p, uint16_t dots, uint8_t fg, uint8_t bg) {
   static const auto kByteMasks = [] {
@@ -63,6 +65,7 @@ inline void PutRow(uint8_t* p, uint16_t dots, uint8_t fg, uint8_t bg) {
     }
     return masks;
   }();
+  static_assert(std::endian::native == std::endian::little);
   constexpr uint64_t kEveryByte = 0x0101010101010101u;
   const uint64_t row = (bg * kEveryByte) ^ ((fg ^ bg) * kEveryByte & kByteMasks[(dots >> 1) & 0xFF]);
   std::memcpy(p, &row, sizeof row);

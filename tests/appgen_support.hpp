@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "test_files.hpp"
 #include "frontends/headless/key_script.hpp"
 #include "platform/clock.hpp"
 #include "platform/dos_files.hpp"
@@ -27,19 +27,9 @@ namespace appgen_test {
 
 namespace fs = std::filesystem;
 
-inline fs::path FreshDir(const std::string& name) {
-  const fs::path dir = fs::temp_directory_path() / ("corvanth-appgen-" + name + "-" + std::to_string(getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
-
-inline std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+// A directory of the appgen tests' own.
+inline fs::path FreshDir(const std::string& name) { return test_files::FreshDir("appgen-" + name); }
+using test_files::ReadFile;
 
 inline void WriteFile(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;

@@ -7,24 +7,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
+#include "test_files.hpp"
 #include "frontends/png.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
+using test_files::ReadFile;
+
 
 const std::string kBin = CORVANTH_BIN_DIR;
 const std::string kCorpus = std::string(CORVANTH_SOURCE_DIR) + "/../shared/corpus/";
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::string Sauce(const std::string& title, const std::string& author, const std::string& group) {
   std::string record = "SAUCE00";
@@ -80,8 +75,8 @@ class ArtrenderTest : public ::testing::Test {
     EXPECT_TRUE(frontends::ReadPng((dir_ / name).string(), picture)) << name;
     return picture;
   }
-  std::string Err() { return Slurp(dir_ / "err.txt"); }
-  std::string Out() { return Slurp(dir_ / "out.txt"); }
+  std::string Err() { return ReadFile(dir_ / "err.txt"); }
+  std::string Out() { return ReadFile(dir_ / "out.txt"); }
 
   fs::path dir_;
 };

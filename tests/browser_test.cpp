@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "test_files.hpp"
 #include "common/console.hpp"
 #include "frontends/headless/headless_frontend.hpp"
 #include "platform/cp437.hpp"
@@ -29,13 +30,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+using test_files::ReadFile;
 
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // A row's text: `text`, then blanks to the right edge.
 std::string Field(std::string_view text, size_t width = 80) {
@@ -56,7 +52,7 @@ class Screen {
  public:
   Screen() = default;
   explicit Screen(const fs::path& base) {
-    std::istringstream text(Slurp(base.string() + ".txt"));
+    std::istringstream text(ReadFile(base.string() + ".txt"));
     for (std::string line; std::getline(text, line);) {
       std::vector<std::string> cells;
       for (size_t i = 0; i < line.size();) {
@@ -74,7 +70,7 @@ class Screen {
       }
       cells_.push_back(cells);
     }
-    std::istringstream attrs(Slurp(base.string() + ".attr"));
+    std::istringstream attrs(ReadFile(base.string() + ".attr"));
     for (std::string line; std::getline(attrs, line);) attrs_.push_back(line);
   }
   bool Loaded() const { return cells_.size() >= 25 && attrs_.size() >= 25; }

@@ -7,11 +7,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "test_files.hpp"
 #include "frontends/dump.hpp"
 #include "frontends/png.hpp"
 #include "platform/cp437.hpp"
@@ -20,6 +19,8 @@
 #include "platform/picture.hpp"
 
 namespace {
+using test_files::ReadFile;
+
 
 using pc::VideoMode;
 
@@ -45,13 +46,6 @@ void SetDac(pc::Machine& m, int index, uint8_t r, uint8_t g, uint8_t b) {
 
 uint32_t Pixel(const pc::Picture& p, int x, int y) {
   return p.pixels[static_cast<size_t>(y) * static_cast<size_t>(p.width) + static_cast<size_t>(x)];
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 std::string MakeTempDir() {
@@ -363,7 +357,7 @@ TEST(DumpTest, WritesTextAttributesAndPicture) {
     std::string text = "Hi\u263A \u2554\u2550" + std::string(74, ' ') + "\n";
     for (int row = 1; row < m.text_rows() - 1; ++row) text += blank + "\n";
     text += std::string(79, ' ') + "\u25A0\n";
-    EXPECT_EQ(ReadAll(dir + "/screen.txt"), text);
+    EXPECT_EQ(ReadFile(dir + "/screen.txt"), text);
 
     std::string attrs = "1E1F20212223";
     for (int i = 6; i < 80; ++i) attrs += "07";
@@ -374,9 +368,9 @@ TEST(DumpTest, WritesTextAttributesAndPicture) {
     }
     for (int i = 0; i < 79; ++i) attrs += "07";
     attrs += "AF\n";
-    EXPECT_EQ(ReadAll(dir + "/screen.attr"), attrs);
+    EXPECT_EQ(ReadFile(dir + "/screen.attr"), attrs);
 
-    const std::string png = ReadAll(dir + "/screen.png");
+    const std::string png = ReadFile(dir + "/screen.png");
     ASSERT_GT(png.size(), 24u);
     EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1A\n");
     EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x02\xD0\0\0\x01\x90", 8));  // 720 x 400

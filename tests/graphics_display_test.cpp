@@ -4,23 +4,17 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "test_files.hpp"
 #include "frontends/dump.hpp"
 #include "golden_image.hpp"
 #include "platform/machine.hpp"
 #include "platform/picture.hpp"
 
 namespace {
+using test_files::ReadFile;
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 TEST(GraphicsModes, TheTextScreenWaitsBehindGraphicsAndComesBackAsLeft) {
   for (const pc::VideoMode text : {pc::VideoMode::Text80x25, pc::VideoMode::Text80x50}) {
@@ -84,8 +78,8 @@ TEST(GraphicsModes, DumpsNameTheModeAndWriteThePictureAtItsOwnSize) {
   ASSERT_NE(mkdtemp(dir.data()), nullptr);
   std::string error;
   ASSERT_TRUE(frontends::WriteScreenDumps(m, dir, "shot", &error)) << error;
-  EXPECT_EQ(ReadAll(dir + "/shot.txt"), "graphics 640x350\n");
-  EXPECT_EQ(ReadAll(dir + "/shot.attr"), "");
+  EXPECT_EQ(ReadFile(dir + "/shot.txt"), "graphics 640x350\n");
+  EXPECT_EQ(ReadFile(dir + "/shot.attr"), "");
   pc::Picture png;
   ASSERT_TRUE(frontends::ReadPng(dir + "/shot.png", png));
   EXPECT_EQ(png.width, 640);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "test_files.hpp"
 #include "common/console.hpp"
 #include "common/screens.hpp"
 #include "frontends/headless/headless_frontend.hpp"
@@ -21,20 +22,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+using test_files::FreshDir;
+using test_files::ReadFile;
 
-fs::path FreshDir(const std::string& name) {
-  const fs::path dir = fs::temp_directory_path() / ("corvanth-" + name + "-" + std::to_string(getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;

@@ -16,6 +16,7 @@
 #include "viewer/ansi_interpreter.hpp"
 #include "viewer/art_reader.hpp"
 #include "viewer/miniature.hpp"
+#include "viewer/miniature_view.hpp"
 
 namespace {
 
@@ -193,20 +194,6 @@ TEST_F(Miniature, AtLine400TheWindowGoesBackToTheTopOverThePicture) {
   EXPECT_NE(At(2, 0), 0);
 }
 
-// The ANSI interpreter driving the miniature through a view of its own, as
-// view mode 3 does.
-class MiniatureView final : public AnsiView {
- public:
-  int ViewCursorColumn() override { return MiniColumn; }
-  int ViewCursorRow() override { return MiniLine; }
-  void MoveTo(uint8_t column, uint8_t row) override { MiniMoveCursor(column, row); }
-  void ViewClearToLineEnd() override {}
-  void ViewClearScreen() override { MiniClear(); }
-  void ViewPutChar(uint8_t ch) override { MiniPutChar(ch); }
-  void ApplyColours(const AnsiColours& colours) override { MiniApplyColours(colours); }
-  uint8_t Rows() const override { return 25; }
-};
-
 TEST_F(Miniature, EscapeSequencesReachTheEdgesOfTheWindow) {
   const struct {
     std::string stream;
@@ -235,6 +222,7 @@ TEST_F(Miniature, EscapeSequencesReachTheEdgesOfTheWindow) {
     ClearDevice();
     MiniScroll = 0;
     MiniMoveCursor(1, 1);
+    ScreenRows = 25;  // the interpreter draws on the miniature as view mode 3 does
     MiniatureView view;
     AnsiInterpreter interpreter(view);
     interpreter.ResetColours();

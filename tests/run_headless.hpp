@@ -7,10 +7,10 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "test_files.hpp"
 
 struct Outcome {
   int status = -1;
@@ -40,8 +40,5 @@ inline Outcome RunHeadlessProgram(const std::string& program, const std::filesys
   }
   int status = 0;
   waitpid(pid, &status, 0);
-  std::ifstream in(stderr_path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text.str()};
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, test_files::ReadFile(stderr_path)};
 }

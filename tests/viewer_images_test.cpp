@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "test_files.hpp"
 #include "viewer/images.hpp"
 #include "tests/screen_image_cells.hpp"
 
@@ -200,19 +201,7 @@ TEST(ViewerImages, TypedCellsHoldNoControlCodes) {
 
 // ---- The screen compiler ----------------------------------------------------
 
-fs::path FreshDir() {
-  const fs::path dir = fs::temp_directory_path() / ("corvanth-imagegen-" + std::to_string(getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test_files::ReadFile;
 
 // A well-formed source; each malformed case below changes one thing in it.
 std::string ValidSource() {
@@ -233,7 +222,7 @@ std::string ReplaceLine(const std::string& source, int line_number, const std::s
 
 TEST(ViewerImages, CompilerRefusesMalformedSourcesWithFileRowAndColumn) {
   const std::string imagegen = std::string(CORVANTH_BIN_DIR) + "/../tools/imagegen";
-  const fs::path dir = FreshDir();
+  const fs::path dir = test_files::FreshDir("imagegen");
   // Lines 4-28 are the text rows, 30-54 the attribute rows.
   const struct {
     const char* what;

@@ -490,6 +490,11 @@ void TerminalFrontend::DrawGraphics(const pc::Machine& m) {
     }
     EmitRow(row);
   }
+  FinishFrame();
+}
+
+// Sends what a frame drew, if it drew anything, as one synchronized update.
+void TerminalFrontend::FinishFrame() {
   if (out_.size() == sizeof(kSyncBegin) - 1) {
     out_.clear();
     return;
@@ -536,13 +541,7 @@ void TerminalFrontend::Draw(const pc::Machine& m) {
     out_ += "\x1b[?25l";
     cursor_shown_ = 0;
   }
-  if (out_.size() == sizeof(kSyncBegin) - 1) {
-    out_.clear();
-    return;
-  }
-  out_ += kSyncEnd;
-  g.bottom_row = view_rows_;
-  Flush();
+  FinishFrame();
 }
 
 void TerminalFrontend::DrawRow(const pc::Machine& m, int view_row) {

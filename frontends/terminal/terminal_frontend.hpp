@@ -51,6 +51,7 @@ class TerminalFrontend final : public pc::Frontend {
   void QuerySize();
   void Draw(const pc::Machine& m);
   void DrawGraphics(const pc::Machine& m);
+  void FinishFrame();
   // Starts a view of rows x columns cells from a cleared terminal.
   void ResetView(int rows, int columns, int top, int left);
   void DrawRow(const pc::Machine& m, int view_row);
