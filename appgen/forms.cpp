@@ -5,6 +5,7 @@
 
 #include "appgen/application.hpp"
 #include "common/console.hpp"
+#include "common/key_codes.hpp"
 #include "platform/machine.hpp"
 
 const std::array<uint8_t, kFormTableBytes> FormTable = {
@@ -20,8 +21,6 @@ constexpr uint8_t kEditingAttribute = 0x78;   // dark grey on light grey
 constexpr uint8_t kFinishedAttribute = 0x07;  // light grey on black
 constexpr uint8_t kFillerDot = 250;
 
-constexpr uint8_t kScanUp = 72, kScanDown = 80, kScanLeft = 75, kScanRight = 77;
-constexpr uint8_t kBackspace = 8, kEnter = 13, kCtrlX = 24, kEsc = 27;
 
 void PutRepeated(uint8_t ch, size_t times) {
   for (size_t i = 0; i < times; ++i) PutChar(ch);
@@ -60,7 +59,7 @@ FieldExit EditField(Answer& value, uint8_t length) {
   FieldExit exit = ExitEnter;
   const std::string_view shown = value;
   for (size_t i = 0; i < length; ++i) PutChar(i < shown.size() ? static_cast<uint8_t>(shown[i]) : kFillerDot);
-  if (value.Length() < length) PutRepeated(kBackspace, length - value.Length());
+  if (value.Length() < length) PutRepeated(kKeyBackspace, length - value.Length());
 
   // An answer never outgrows its field, nor the string that holds it.
   const size_t room = std::min<size_t>(length, Answer::kMax);
@@ -69,28 +68,28 @@ FieldExit EditField(Answer& value, uint8_t length) {
     key = ReadKeyCode();
     if (key == 0) {
       switch (ReadKeyCode()) {
-        case kScanUp: exit = ExitUp, key = kEnter; break;
-        case kScanDown: exit = ExitDown, key = kEnter; break;
-        case kScanRight: exit = ExitRight, key = kEnter; break;
-        case kScanLeft: exit = ExitLeft, key = kEnter; break;
+        case kScanUp: exit = ExitUp, key = kKeyEnter; break;
+        case kScanDown: exit = ExitDown, key = kKeyEnter; break;
+        case kScanRight: exit = ExitRight, key = kKeyEnter; break;
+        case kScanLeft: exit = ExitLeft, key = kKeyEnter; break;
         default: key = 0; break;
       }
     }
-    if (key == kEsc) {
+    if (key == kKeyEsc) {
       exit = ExitEscape;
-      key = kEnter;
+      key = kKeyEnter;
     }
-    if (key == kBackspace && !value.Empty()) {
+    if (key == kKeyBackspace && !value.Empty()) {
       value.SetLength(value.Length() - 1);
-      PutChar(kBackspace);
+      PutChar(kKeyBackspace);
       PutChar(kFillerDot);
-      PutChar(kBackspace);
+      PutChar(kKeyBackspace);
     }
-    if (key == kCtrlX) {
+    if (key == kKeyCtrlX) {
       const size_t n = value.Length();
-      PutRepeated(kBackspace, n);
+      PutRepeated(kKeyBackspace, n);
       PutRepeated(kFillerDot, n);
-      PutRepeated(kBackspace, n);
+      PutRepeated(kKeyBackspace, n);
       value.Clear();
     }
     if (key >= 32 && key <= 254 && value.Length() < room) {
@@ -98,11 +97,11 @@ FieldExit EditField(Answer& value, uint8_t length) {
       value.SetLength(value.Length() + 1);
       PutChar(key);
     }
-  } while (key != kEnter);
+  } while (key != kKeyEnter);
 
   // Redraw the answer in its finished style, blanks where the dots were, so
   // that no dot reaches the application file.
-  PutRepeated(kBackspace, value.Length());
+  PutRepeated(kKeyBackspace, value.Length());
   CurrentAttribute = kFinishedAttribute;
   const std::string_view answer = value;
   for (size_t i = 0; i < length; ++i) PutChar(i < answer.size() ? static_cast<uint8_t>(answer[i]) : ' ');

@@ -7,6 +7,7 @@
 #include "appgen/minimod.hpp"
 #include "appgen/music.hpp"
 #include "common/console.hpp"
+#include "common/key_codes.hpp"
 #include "platform/machine.hpp"
 
 uint8_t MenuChoice = 1;
@@ -21,8 +22,6 @@ constexpr uint8_t kMenuAttribute = 0x09;
 constexpr uint8_t kMarker = '-';
 constexpr uint8_t kChosenMarker = 254;  // a small square
 
-constexpr uint8_t kScanUp = 72, kScanDown = 80;
-constexpr uint8_t kEnter = 13, kCtrlEnter = 10, kEsc = 27;
 
 constexpr uint8_t kGeneralForm = 1, kCommentsForm = 9;
 constexpr int kCreditRow = 23;
@@ -52,14 +51,6 @@ struct EndOfRun {
   }
 };
 
-// Waits for a key, then throws away everything typed so far, the second
-// half of an extended key included.
-void WaitForAnyKey() {
-  while (!KeyWaiting()) {
-  }
-  while (KeyWaiting()) ReadKeyCode();
-}
-
 void RunMenu() {
   ShowScreenImage(MenuImage);
   MenuChoice = 1;
@@ -88,8 +79,8 @@ void RunMenu() {
         }
       }
     }
-  } while (key != kEnter && key != kCtrlEnter && key != kEsc);
-  if (key == kEsc) MenuChoice = kExitItem;
+  } while (key != kKeyEnter && key != kKeyCtrlEnter && key != kKeyEsc);
+  if (key == kKeyEsc) MenuChoice = kExitItem;
 }
 
 void WriteApplication() {
@@ -114,7 +105,7 @@ void RunGenerator() {
   FadeOut();
   ShowScreenImage(IntroImage);
   FadeIn();
-  WaitForAnyKey();
+  WaitAndDiscardKeys();
 
   RunMenu();
   if (MenuChoice < kExitItem) WriteApplication();

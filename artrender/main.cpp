@@ -20,7 +20,7 @@
 
 #include "artrender/render.hpp"
 #include "frontends/png.hpp"
-#include "viewer/viewer_state.hpp"
+#include "display/art_kind.hpp"
 
 namespace {
 
@@ -216,12 +216,9 @@ std::string InfoText(const std::string& name, const std::vector<uint8_t>& bytes)
   std::string text = name + ":\n";
   const std::span<const uint8_t> all(bytes);
   InfoTrailer trailer;
-  const bool has_trailer =
-      ClassifyArtBytes(artrender::DosNameField(name), all, &trailer) != KindOther &&
-      bytes.size() >= InfoTrailerSize &&
-      std::memcmp(bytes.data() + bytes.size() - InfoTrailerSize, InfoTrailerMagic.data(), InfoTrailerMagic.size()) == 0;
+  const bool has_trailer = FindInfoTrailer(all, &trailer);
   const std::span<const uint8_t> before = has_trailer ? all.first(all.size() - InfoTrailerSize) : all;
-  if (const artrender::SauceRecord sauce = artrender::FindSauce(before); sauce.present) {
+  if (const SauceRecord sauce = FindSauce(before); sauce.present) {
     text += "  SAUCE title:   " + sauce.title + "\n  SAUCE author:  " + sauce.author + "\n  SAUCE group:   " +
             sauce.group + "\n";
   }

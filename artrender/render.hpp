@@ -23,19 +23,6 @@ struct RenderOptions {
   bool viewer_palette = false;
 };
 
-// The SAUCE record at the end of a file, if there is one: 128 bytes from
-// "SAUCE00", optionally preceded by a comment block.
-struct SauceRecord {
-  bool present = false;
-  std::string title, author, group;
-  size_t start = 0;  // where the record (its comment block included) begins
-};
-SauceRecord FindSauce(std::span<const uint8_t> bytes);
-
-// The name field the viewer's catalogue would hold for a host file name:
-// upper case, long names cut to 8.3, 0-padded.
-std::array<char, 12> DosNameField(std::string_view host_name);
-
 // What a render gives: a screen's picture whole, or the canvas as its text
 // cells, drawn into pixels a row of cells at a time as the pixel rows are
 // asked for, so that a tall canvas never lies in memory as pixels.

@@ -12,10 +12,8 @@
 #include "common/console.hpp"
 #include "platform/dos_files.hpp"
 #include "platform/machine.hpp"
-#include "viewer/ansi_interpreter.hpp"
-#include "viewer/art_reader.hpp"
-#include "viewer/text_console_view.hpp"
-#include "viewer/viewer_state.hpp"
+#include "display/art_reader.hpp"
+#include "display/display.hpp"
 
 namespace fs = std::filesystem;
 
@@ -62,21 +60,15 @@ class AnsiFixture : public benchmark::Fixture {
     pc::dos_files().Reset(dir_);
     pc::machine().Reset(nullptr, nullptr);
     InitConsole();
-    ScreenRows = 25;
-    DisplaySpeed = SpeedFast;
+    ResetDisplayState();
   }
   void Display(benchmark::State& state) {
-    TextConsoleView view;
     for (auto _ : state) {
-      AnsiInterpreter interpreter(view);
+      // The viewer's display: its key poll after every item.
+      AnsiDisplay display;
+      display.Prepare(AnsiScreen::Text80x25);
       OpenArtFile("ART.ANS");
-      interpreter.ResetColours();
-      interpreter.ApplyColours();
-      uint8_t key = 0;
-      do {
-        interpreter.Step(ArtFile);
-        key = KeyWaiting() ? ReadKeyCode() : 0;
-      } while (BytesLeft() > 0 && key != 27);
+      display.Stream(ArtFile, [] { return !(KeyWaiting() && ReadKeyCode() == 27); });
       CloseArtFile();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size_));

@@ -7,8 +7,8 @@
 #include "bgi/graph.hpp"
 #include "bgi/start_graphics.hpp"
 #include "platform/machine.hpp"
-#include "viewer/ansi_interpreter.hpp"
-#include "viewer/miniature.hpp"
+#include "display/ansi_interpreter.hpp"
+#include "display/miniature.hpp"
 
 namespace {
 

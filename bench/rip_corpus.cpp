@@ -15,7 +15,7 @@
 #include "frontends/png.hpp"
 #include "platform/machine.hpp"
 #include "platform/picture.hpp"
-#include "viewer/rip_reader.hpp"
+#include "display/display.hpp"
 
 namespace fs = std::filesystem;
 
@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
     // Best of five, as the first run also warms the caches.
     double best_ms = 1e9;
     for (int run = 0; run < 5; ++run) {
+      ResetDisplayState();  // every run as the first display of a fresh viewer
       const auto start = std::chrono::steady_clock::now();
       DrawRipBytes(bytes);
       best_ms = std::min(best_ms, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());

@@ -136,6 +136,12 @@ void ReadLine(char* text, size_t& length, size_t maximum) {
 
 bool KeyWaiting() { return g_scan_pending || M().KeyAvailable(); }
 
+void WaitAndDiscardKeys() {
+  while (!KeyWaiting()) {
+  }
+  while (KeyWaiting()) ReadKeyCode();
+}
+
 uint8_t ReadKeyCode() {
   pc::Machine& m = M();
   m.CheckBreak();

@@ -56,6 +56,9 @@ bool KeyWaiting();
 // The character code of the next key, waiting for one; a key without a
 // character gives 0, then its scan code.
 uint8_t ReadKeyCode();
+// Waits until a key is waiting, then takes and discards every code waiting
+// (both codes of an extended key included): every wait for "any key".
+void WaitAndDiscardKeys();
 
 void StartTone(int hz);
 void StopTone();

@@ -4,10 +4,11 @@
 #include <cstdint>
 
 #include "platform/machine.hpp"
-#include "viewer/rip_reader.hpp"
+#include "display/display.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pc::machine().Reset(nullptr, nullptr);
+  ResetDisplayState();
   DrawRipBytes({data, size});
   return 0;
 }

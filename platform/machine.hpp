@@ -238,6 +238,12 @@ class Machine {
   // at the next wait point.
   void RequestExit(int code) { exit_request_ = code; }
 
+  // The program did work of its own since its last key poll (it took an
+  // item of a stream it is drawing). A loop that polls between items of
+  // work is busy, whatever the work draws; only polls with neither work nor
+  // output between them make a program that waits for a person.
+  void NoteWork() { quiet_polls_ = 0; }
+
   // Bumped on every change of what the display shows.
   uint64_t display_version() const { return display_version_; }
   void NoteOutput() {
@@ -298,10 +304,10 @@ class Machine {
   int64_t next_service_ = 0;
   int64_t wake_ = INT64_MAX;
   uint32_t polls_ = 0;
-  // Key polls in a row that found nothing, with nothing drawn in between.
-  // Enough of them and the program is waiting for a person: a display loop
-  // that polls after every item of its work draws between most polls, and a
-  // run of items that draw nothing (colour changes) is never this long.
+  // Key polls in a row that found nothing, with no work and nothing drawn
+  // in between. Enough of them and the program is waiting for a person: a
+  // display loop notes its work between polls, so it never counts here
+  // however long it goes without drawing.
   uint32_t quiet_polls_ = 0;
   uint64_t display_version_ = 0;
   int exit_request_ = -1;

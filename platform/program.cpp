@@ -4,7 +4,7 @@
 
 namespace pc {
 
-int RunProgram(Frontend& frontend, Clock& clock, void (*body)()) {
+int RunProgram(Frontend& frontend, Clock& clock, const std::function<void()>& body) {
   Machine& m = machine();
   m.Reset(&frontend, &clock);
   int code = 0;

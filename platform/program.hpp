@@ -2,6 +2,8 @@
 // defines ProgramMain; the front-end's main() starts the machine and calls it.
 #pragma once
 
+#include <functional>
+
 #include "platform/frontend.hpp"
 
 namespace pc {
@@ -14,6 +16,6 @@ void ProgramMain();
 
 // Runs `body` on the machine with the given front-end and clock, and returns
 // the program's exit code once the host has been restored.
-int RunProgram(Frontend& frontend, Clock& clock, void (*body)());
+int RunProgram(Frontend& frontend, Clock& clock, const std::function<void()>& body);
 
 }  // namespace pc

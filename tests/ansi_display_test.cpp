@@ -33,6 +33,7 @@ class AnsiDisplayTest : public ::testing::Test {
     fs::remove_all(root_);
     fs::create_directories(dir_);
     fs::create_directories(shots_);
+    ResetDisplayState();
   }
   void TearDown() override {
     pc::dos_files().ClearFaults();

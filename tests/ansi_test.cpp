@@ -10,10 +10,10 @@
 #include "common/console.hpp"
 #include "platform/dos_files.hpp"
 #include "platform/machine.hpp"
-#include "viewer/ansi_interpreter.hpp"
-#include "viewer/art_reader.hpp"
-#include "viewer/text_console_view.hpp"
-#include "viewer/viewer_state.hpp"
+#include "display/ansi_interpreter.hpp"
+#include "display/art_reader.hpp"
+#include "display/text_console_view.hpp"
+#include "display/display_state.hpp"
 
 namespace fs = std::filesystem;
 
@@ -28,6 +28,7 @@ class ArtTest : public ::testing::Test {
     pc::dos_files().Reset(dir_);
     pc::machine().Reset(nullptr, nullptr);
     InitConsole();
+    ResetDisplayState();
   }
   void TearDown() override {
     ArtFile.Close();
@@ -139,11 +140,6 @@ TEST_F(ArtTest, FilesOfTwoGigabytesOrMoreReadAsTheirFirst2147483647Bytes) {
 
 class InterpreterTest : public ArtTest {
  protected:
-  void SetUp() override {
-    ArtTest::SetUp();
-    ScreenRows = 25;
-    DisplaySpeed = SpeedFast;
-  }
   // Runs `bytes` through the interpreter as the display loop does: one item
   // after another while the stream lasts.
   AnsiInterpreter& Run(const std::string& bytes) {
@@ -191,8 +187,6 @@ TEST_F(InterpreterTest, CursorMovesAndPositions) {
 }
 
 TEST_F(InterpreterTest, RestoreBeforeAnySaveIsIgnoredByTheConsole) {
-  SavedColumn = 0;
-  SavedRow = 0;
   Run("\x1b[4;6H\x1b[u");
   EXPECT_EQ(CursorColumn(), 6);
   EXPECT_EQ(CursorRow(), 4);

@@ -120,6 +120,7 @@ class BrowserTest : public ::testing::Test {
     art_ = base_ / "art";
     dumps_ = base_ / "dumps";
     fs::create_directories(art_);
+    ResetDisplayState();
   }
   void TearDown() override {
     pc::dos_files().ClearFaults();

@@ -13,10 +13,9 @@
 #include "golden_image.hpp"
 #include "platform/machine.hpp"
 #include "platform/picture.hpp"
-#include "viewer/ansi_interpreter.hpp"
-#include "viewer/art_reader.hpp"
-#include "viewer/miniature.hpp"
-#include "viewer/miniature_view.hpp"
+#include "display/art_reader.hpp"
+#include "display/display.hpp"
+#include "display/miniature.hpp"
 
 namespace {
 
@@ -26,6 +25,7 @@ class Miniature : public ::testing::Test {
  protected:
   void SetUp() override {
     pc::machine().Reset(nullptr, nullptr);
+    ResetDisplayState();
     ASSERT_TRUE(MiniStart());
     MiniApplyColours(AnsiColours{15, 0, false, false});
   }
@@ -219,19 +219,13 @@ TEST_F(Miniature, EscapeSequencesReachTheEdgesOfTheWindow) {
       {"\x1b[1;34;41m\xdf", 2, 1, 0, 1, 0, 9},
   };
   for (const auto& c : cases) {
-    ClearDevice();
-    MiniScroll = 0;
-    MiniMoveCursor(1, 1);
-    ScreenRows = 25;  // the interpreter draws on the miniature as view mode 3 does
-    MiniatureView view;
-    AnsiInterpreter interpreter(view);
-    interpreter.ResetColours();
-    interpreter.ApplyColours();
-    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(c.stream.data()), c.stream.size());
-    ArtFile.OpenMemory(bytes);
-    do {
-      interpreter.Step(ArtFile);
-    } while (BytesLeft() > 0);
+    // Each case a display of its own in view mode 3.
+    ResetDisplayState();
+    AnsiDisplay display;
+    ASSERT_TRUE(display.Prepare(AnsiScreen::Miniature));
+    ArtReader reader;
+    reader.OpenMemory({reinterpret_cast<const uint8_t*>(c.stream.data()), c.stream.size()});
+    display.Stream(reader, nullptr);
     EXPECT_EQ(MiniColumn, c.column) << testing::PrintToString(c.stream);
     EXPECT_EQ(MiniLine, c.line) << testing::PrintToString(c.stream);
     EXPECT_EQ(MiniScroll, c.scroll) << testing::PrintToString(c.stream);

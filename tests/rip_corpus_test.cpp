@@ -11,7 +11,7 @@
 #include "frontends/png.hpp"
 #include "platform/machine.hpp"
 #include "platform/picture.hpp"
-#include "viewer/rip_reader.hpp"
+#include "display/display.hpp"
 
 namespace fs = std::filesystem;
 
@@ -22,6 +22,7 @@ double Agreement(const fs::path& rip) {
   std::ifstream in(rip, std::ios::binary);
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
   pc::machine().Reset(nullptr, nullptr);
+  ResetDisplayState();
   EXPECT_TRUE(DrawRipBytes(bytes));
   pc::Picture drawn, reference;
   pc::RenderPicture(pc::machine(), drawn);

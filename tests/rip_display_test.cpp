@@ -12,6 +12,7 @@
 #include "platform/dos_files.hpp"
 #include "platform/machine.hpp"
 #include "platform/program.hpp"
+#include "display/display_state.hpp"
 #include "viewer/browser.hpp"
 
 namespace fs = std::filesystem;
@@ -25,6 +26,7 @@ class RipDisplayTest : public ::testing::Test {
     fs::remove_all(root_);
     fs::create_directories(root_ / "art");
     fs::create_directories(root_ / "shots");
+    ResetDisplayState();
   }
   void TearDown() override {
     pc::dos_files().ClearFaults();

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "viewer/rip_commands.hpp"
-#include "viewer/rip_reader.hpp"
+#include "display/rip_commands.hpp"
+#include "display/rip_reader.hpp"
 
 namespace {
 

@@ -1,63 +1,50 @@
 #include "viewer/ansi_display.hpp"
 
 #include "common/console.hpp"
+#include "common/key_codes.hpp"
 #include "bgi/graph.hpp"
-#include "viewer/ansi_interpreter.hpp"
-#include "viewer/miniature.hpp"
-#include "viewer/miniature_view.hpp"
-#include "viewer/text_console_view.hpp"
-#include "viewer/art_reader.hpp"
+#include "display/art_reader.hpp"
+#include "display/display.hpp"
 #include "viewer/viewer_state.hpp"
 
 namespace {
 
-constexpr uint8_t kEsc = 27;
+AnsiScreen ScreenOfViewMode() {
+  if (ViewMode == ViewMode640x200) return AnsiScreen::Miniature;
+  return ViewMode == ViewMode80x50 ? AnsiScreen::Text80x50 : AnsiScreen::Text80x25;
+}
+
+// The keys during the display, one code after each item: "+" and "-" set
+// the speed, Space pauses (the key that ends the pause is discarded, Esc
+// too), Esc stops.
+bool DisplayKeys() {
+  const uint8_t LastKey = KeyWaiting() ? ReadKeyCode() : 0;
+  if (LastKey == '+') {
+    DisplaySpeed = SpeedFast;
+  } else if (LastKey == '-') {
+    DisplaySpeed = SpeedSlow;
+  } else if (LastKey == kKeySpace) {
+    WaitAndDiscardKeys();
+    return true;
+  }
+  return LastKey != kKeyEsc;
+}
 
 }  // namespace
 
 void ShowAnsiFile(int index) {
-  TextConsoleView text_view;
-  MiniatureView mini_view;
-  AnsiView* view = &text_view;
-  if (ViewMode == ViewMode640x200) {
-    if (!MiniStart()) return;  // nothing opened, shown or awaited
-    ScreenRows = 25;
-    view = &mini_view;
-  } else {
-    SetTextMode(ViewMode == ViewMode80x50 ? TextMode::Colour80x50 : TextMode::Colour80x25);
-    // The screen's height: the cursor stays on the last row that exists.
-    for (int row = 1; row <= 100; ++row) MoveCursor(1, row);
-    ScreenRows = static_cast<uint8_t>(CursorRow());
-  }
+  AnsiDisplay display;
+  if (!display.Prepare(ScreenOfViewMode())) return;  // nothing opened, shown or awaited
 
   const std::string_view name = Catalogue[index].FileName();
-  AnsiInterpreter interpreter(*view);
-  interpreter.ResetColours();
-  interpreter.ApplyColours();
-  view->ViewClearScreen();
-
   if (!OpenArtFile(name)) {
     CloseGraph();  // so that the message can be read
     ReportMissingFile(name);
-    SetTextMode(TextMode::Colour80x25);
+    display.Finish();
     return;
   }
-  uint8_t LastKey = 0;
-  do {
-    interpreter.Step(ArtFile);
-    LastKey = KeyWaiting() ? ReadKeyCode() : 0;
-    if (LastKey == '+') {
-      DisplaySpeed = SpeedFast;
-    } else if (LastKey == '-') {
-      DisplaySpeed = SpeedSlow;
-    } else if (LastKey == ' ') {
-      // A pause: the key that ends it is discarded, Esc too.
-      WaitAndDiscardKeys();
-      LastKey = 0;
-    }
-  } while (BytesLeft() > 0 && LastKey != kEsc);
+  display.Stream(ArtFile, &DisplayKeys);
   CloseArtFile();
   ShowNameAndWait(index);
-  CloseGraph();
-  SetTextMode(TextMode::Colour80x25);
+  display.Finish();
 }

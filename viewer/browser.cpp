@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "common/console.hpp"
+#include "common/key_codes.hpp"
 #include "common/screens.hpp"
 #include "platform/dos_files.hpp"
 #include "platform/machine.hpp"
@@ -15,10 +16,6 @@
 
 namespace {
 
-constexpr uint8_t kEsc = 27;
-constexpr uint8_t kEnter = 13;
-constexpr uint8_t kSpace = 32;
-constexpr uint8_t kScanUp = 72, kScanDown = 80, kScanPgUp = 73, kScanPgDn = 81;
 
 constexpr int kListRows = 9;
 constexpr int kFirstListRow = 12;
@@ -209,8 +206,8 @@ void BrowserPass() {
     case '-':
       DisplaySpeed = SpeedSlow;
       break;
-    case kEnter:
-    case kSpace:
+    case kKeyEnter:
+    case kKeySpace:
       // With nothing listed there is nothing to open, and nothing to redraw.
       if (Catalogue.count == 0) break;
       OpenSelectedEntry();
@@ -239,7 +236,7 @@ void RunViewer() {
 
   do {
     BrowserPass();
-  } while (Key != kEsc);
+  } while (Key != kKeyEsc);
 
   FadeOut();
   SetBackground(0);

@@ -26,22 +26,6 @@ CatalogueEntry& Append(const pc::SearchRec& found) {
 
 bool Full() { return Catalogue.count >= CatalogueCapacity; }
 
-// The extension decides: the three characters after the last "." among the
-// first nine of the name field, the padding 0s included.
-EntryKind KindOfExtension(const std::array<char, 12>& name) {
-  const std::string_view head(name.data(), 9);
-  const size_t dot = head.rfind('.');
-  if (dot == std::string_view::npos) return KindOther;
-  const std::string_view extension(name.data() + dot + 1, 3);
-  if (extension == "ANS" || extension == "CRV" || extension == "LIT") return KindAnsi;
-  if (extension == "RIP") return KindRip;
-  return KindOther;
-}
-
-EntryKind KindOfTrailer(const InfoTrailer& trailer) {
-  return trailer.kind == KindAnsi ? KindAnsi : trailer.kind == KindRip ? KindRip : KindOther;
-}
-
 void ReadExactly(pc::ByteFile& file, std::span<uint8_t> bytes) {
   size_t done = 0;
   int error = file.Read(bytes, done);
@@ -80,18 +64,6 @@ EntryKind ClassifyFile(CatalogueEntry& entry, uint32_t size) {
 
   if (MaskIsDefault && kind == KindOther) kind = KindHidden;
   return kind;
-}
-
-EntryKind ClassifyArtBytes(const std::array<char, 12>& name, std::span<const uint8_t> bytes, InfoTrailer* trailer) {
-  if (bytes.size() >= InfoTrailerSize) {
-    InfoTrailer found;
-    std::copy_n(bytes.end() - InfoTrailerSize, InfoTrailerSize, reinterpret_cast<uint8_t*>(&found));
-    if (std::string_view(found.magic.data(), found.magic.size()) == InfoTrailerMagic) {
-      if (trailer != nullptr) *trailer = found;
-      return KindOfTrailer(found);
-    }
-  }
-  return KindOfExtension(name);
 }
 
 void CatalogueFoundDirectory(const pc::SearchRec& found) {

@@ -1,20 +1,24 @@
 #include "viewer/rip_display.hpp"
 
-#include "bgi/graph.hpp"
-#include "bgi/start_graphics.hpp"
 #include "common/console.hpp"
+#include "common/key_codes.hpp"
+#include "display/display.hpp"
+#include "display/rip_reader.hpp"
 #include "platform/dos_files.hpp"
 #include "platform/machine.hpp"
-#include "viewer/rip_commands.hpp"
-#include "viewer/rip_reader.hpp"
 #include "viewer/viewer_state.hpp"
 
 namespace {
-constexpr uint8_t kEsc = 27;
+
+// The keyboard is looked at once per line group; one code a pass, and only
+// Esc acts: it stops after the group of that pass.
+bool DisplayKeys() { return !(KeyWaiting() && ReadKeyCode() == kKeyEsc); }
+
 }  // namespace
 
 void ShowRipFile(int index) {
-  if (!StartGraphics(EGAHi)) {
+  RipDisplay display;
+  if (!display.Prepare()) {
     ClearScreen();
     PutLine("ERROR! EGA 640x350 Mode Not Supported!");
     PutLine("Press A Key To Continue...");
@@ -24,24 +28,16 @@ void ShowRipFile(int index) {
   const std::string_view name = Catalogue[index].FileName();
   pc::ByteFile file;
   if (pc::dos_files().OpenRead(name, file) != pc::kDosOk) {
-    CloseGraph();
+    display.Finish();
     ReportMissingFile(name);
     return;
   }
   RipLineReader lines;
   lines.Start(&file);
-  GraphicsRipDevice device;
-  // The keyboard is looked at once per line group; one code a pass, and
-  // only Esc acts: it stops after the group of that pass.
-  uint8_t last_key = 0;
-  while (!lines.AtEnd() && last_key != kEsc) {
-    if (KeyWaiting()) last_key = ReadKeyCode();
-    ReadLineGroup(lines);
-    SplitLineGroup(device);
-  }
+  display.Stream(lines, &DisplayKeys);
   if (const int error = file.Close(); error != pc::kDosOk) {
     pc::machine().RuntimeError(error, "closing " + std::string(name));
   }
   WaitAndDiscardKeys();
-  CloseGraph();
+  display.Finish();
 }

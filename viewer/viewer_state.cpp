@@ -5,23 +5,15 @@
 #include "common/console.hpp"
 
 uint8_t ViewMode = ViewMode80x25;
-uint8_t DisplaySpeed = SpeedFast;
 ShortString<12> FileMask("*.*");
 bool MaskIsDefault = true;
 int16_t ListTop = 1;
 int16_t ListCursor = 0;
-uint8_t ScreenRows = 25;
 CatalogueList Catalogue;
 
 std::string_view CatalogueEntry::FileName() const {
   const std::string_view field(name.data(), name.size());
   return field.substr(0, std::min(field.find('\0'), field.size()));
-}
-
-void WaitAndDiscardKeys() {
-  while (!KeyWaiting()) {
-  }
-  while (KeyWaiting()) ReadKeyCode();
 }
 
 void ShowNameAndWait(int index) {

@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "common/short_string.hpp"
+#include "display/art_kind.hpp"
+#include "display/display_state.hpp"
 
 // ---- Settings ----------------------------------------------------------------
 
@@ -16,11 +18,6 @@ inline constexpr uint8_t ViewMode80x25 = 1;
 inline constexpr uint8_t ViewMode80x50 = 2;
 inline constexpr uint8_t ViewMode640x200 = 3;
 extern uint8_t ViewMode;
-
-// Also the milliseconds the text-mode ANSI display waits before a character.
-inline constexpr uint8_t SpeedFast = 0;
-inline constexpr uint8_t SpeedSlow = 1;
-extern uint8_t DisplaySpeed;
 
 // The pattern of the file search; "*.*" while MaskIsDefault.
 extern ShortString<12> FileMask;
@@ -31,19 +28,7 @@ extern bool MaskIsDefault;
 extern int16_t ListTop;
 extern int16_t ListCursor;
 
-// The usable rows of the last ANSI display (25, 50, or 43 on an EGA); set by
-// the display, read by ShowNameAndWait.
-extern uint8_t ScreenRows;
-
 // ---- Catalogue -----------------------------------------------------------------
-
-enum EntryKind : uint8_t {
-  KindAnsi = 0,
-  KindRip = 1,
-  KindDirectory = 253,
-  KindOther = 254,   // no recognised kind; shown by the ANSI display
-  KindHidden = 255,  // KindOther under the default mask: never listed
-};
 
 inline constexpr int CatalogueCapacity = 512;
 
@@ -70,19 +55,6 @@ struct CatalogueList {
 };
 extern CatalogueList Catalogue;
 
-// The last 64 bytes of an art file that carries a title and an author. The
-// leading end-of-text byte stops the art readers before the trailer.
-inline constexpr int InfoTrailerSize = 64;
-inline constexpr std::string_view InfoTrailerMagic = "\x1A" "CrvInfFmt01";
-struct InfoTrailer {
-  std::array<char, 12> magic;  // 0x1A, then "CrvInfFmt01", case included
-  std::array<char, 30> title;
-  std::array<char, 15> author;
-  uint8_t kind;  // 0 ANSI, 1 RIP, anything else KindOther
-  std::array<uint8_t, 6> unused;
-};
-static_assert(sizeof(InfoTrailer) == InfoTrailerSize);
-
 // Rebuilds the Catalogue from the current directory: directories first, then
 // the files matching FileMask; resets ListTop and ListCursor.
 void ScanCatalogue();
@@ -92,16 +64,7 @@ void ScanCatalogue();
 // `entry.title` and `entry.author`, which are left alone otherwise.
 EntryKind ClassifyFile(CatalogueEntry& entry, uint32_t size);
 
-// The same decision for a file's bytes held in memory, the mask aside: a
-// valid trailer's kind, else the extension of `name` (a name field as the
-// catalogue keeps it). A valid trailer is copied to `trailer` if given.
-EntryKind ClassifyArtBytes(const std::array<char, 12>& name, std::span<const uint8_t> bytes,
-                           InfoTrailer* trailer = nullptr);
-
 // ---- Browser operations the displays call -------------------------------------
-
-// Waits for a key, then takes and discards every code waiting.
-void WaitAndDiscardKeys();
 
 // After an ANSI display: in the text view modes the entry's name on the last
 // row in attribute 7; then waits for a key.

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "common/console.hpp"
-#include "viewer/ansi_interpreter.hpp"
-#include "viewer/viewer_state.hpp"
+#include "display/ansi_interpreter.hpp"
+#include "display/display_state.hpp"
 
 class TextConsoleView final : public AnsiView {
  public:

@@ -1,8 +1,8 @@
-#include "viewer/rip_commands.hpp"
+#include "display/rip_commands.hpp"
 
 #include <algorithm>
 
-#include "viewer/rip_reader.hpp"
+#include "display/rip_reader.hpp"
 
 namespace {
 

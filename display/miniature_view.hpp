@@ -1,9 +1,9 @@
 // The miniature as the ANSI interpreter's view: never paced.
 #pragma once
 
-#include "viewer/ansi_interpreter.hpp"
-#include "viewer/miniature.hpp"
-#include "viewer/viewer_state.hpp"
+#include "display/ansi_interpreter.hpp"
+#include "display/miniature.hpp"
+#include "display/display_state.hpp"
 
 class MiniatureView final : public AnsiView {
  public:

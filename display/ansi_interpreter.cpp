@@ -1,6 +1,6 @@
-#include "viewer/ansi_interpreter.hpp"
+#include "display/ansi_interpreter.hpp"
 
-#include "viewer/art_reader.hpp"
+#include "display/art_reader.hpp"
 
 uint16_t SavedColumn = 0;
 uint16_t SavedRow = 0;
@@ -16,7 +16,7 @@ bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 void AnsiInterpreter::Step(ArtReader& reader) {
   const uint8_t b = reader.ReadByte();
   if (b != kEsc) {
-    view_.ViewPutChar(b);
+    view_->ViewPutChar(b);
     return;
   }
   // ESC and the byte after it are consumed whatever that byte is; only
@@ -63,21 +63,21 @@ void AnsiInterpreter::ViewMoveCursor(int column, int row) {
   // Both travel as 8-bit values: 0 - 1 arrives as 255 and is ignored.
   const uint8_t c = static_cast<uint8_t>(column);
   const uint8_t r = static_cast<uint8_t>(row);
-  if (c > 80 || r > view_.Rows()) return;
-  view_.MoveTo(c, r);
+  if (c > 80 || r > view_->Rows()) return;
+  view_->MoveTo(c, r);
 }
 
 void AnsiInterpreter::CursorSteps(int dcolumn, int drow) {
   const int steps = ParamCount == 0 ? 1 : Params[1];
   for (int i = 0; i < steps; ++i) {
-    ViewMoveCursor(static_cast<uint16_t>(view_.ViewCursorColumn() + dcolumn),
-                   static_cast<uint16_t>(view_.ViewCursorRow() + drow));
+    ViewMoveCursor(static_cast<uint16_t>(view_->ViewCursorColumn() + dcolumn),
+                   static_cast<uint16_t>(view_->ViewCursorRow() + drow));
   }
 }
 
 void AnsiInterpreter::CursorPosition() {
-  int column = view_.ViewCursorColumn();
-  int row = view_.ViewCursorRow();
+  int column = view_->ViewCursorColumn();
+  int row = view_->ViewCursorRow();
   if (ParamCount == 0) {
     column = 1;
     row = 1;
@@ -94,7 +94,7 @@ void AnsiInterpreter::CursorPosition() {
     }
   }
   if (row < 1) row = 1;
-  if (row > view_.Rows()) row = view_.Rows();
+  if (row > view_->Rows()) row = view_->Rows();
   if (column < 1) column = 1;
   if (column > 80) column = 80;
   ViewMoveCursor(column, row);
@@ -140,19 +140,19 @@ void AnsiInterpreter::CarryOut() {
       if (ParamCount >= 1 && Params[1] == 2) {
         ResetColours();
         ApplyColours();
-        view_.ViewClearScreen();
+        view_->ViewClearScreen();
         ViewMoveCursor(1, 1);
       }
       break;
     case 'K':
-      view_.ViewClearToLineEnd();
+      view_->ViewClearToLineEnd();
       break;
     case 'm':
       SetColours();
       break;
     case 's':
-      SavedColumn = static_cast<uint16_t>(view_.ViewCursorColumn());
-      SavedRow = static_cast<uint16_t>(view_.ViewCursorRow());
+      SavedColumn = static_cast<uint16_t>(view_->ViewCursorColumn());
+      SavedRow = static_cast<uint16_t>(view_->ViewCursorRow());
       break;
     case 'u':
       ViewMoveCursor(SavedColumn, SavedRow);

@@ -1,4 +1,4 @@
-#include "viewer/art_reader.hpp"
+#include "display/art_reader.hpp"
 
 #include <algorithm>
 #include <span>
@@ -58,6 +58,15 @@ void ArtReader::Close() {
   if (!file_.is_open()) return;
   const std::string name = file_.name();
   if (const int error = file_.Close(); error != pc::kDosOk) pc::machine().RuntimeError(error, "closing " + name);
+}
+
+void ArtReader::Reset() {
+  file_ = pc::ByteFile();
+  memory_ = {};
+  memory_pos_ = 0;
+  from_memory_ = false;
+  buffer_pos_ = buffer_fill_ = bytes_left_ = 0;
+  refills_ = 0;
 }
 
 bool OpenArtFile(std::string_view name) { return ArtFile.Open(name); }

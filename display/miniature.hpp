@@ -20,6 +20,9 @@ extern uint8_t MiniColumn;
 extern uint8_t MiniLine;
 extern uint16_t MiniScroll;
 
+// The cursor, scroll and ink as a freshly started program has them.
+void ResetMiniature();
+
 // Starts the device in its 640x200 mode with the cursor at the top-left;
 // false when it cannot be started.
 bool MiniStart();

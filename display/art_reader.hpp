@@ -36,6 +36,9 @@ class ArtReader {
   }
   int32_t bytes_left() const { return bytes_left_; }
   void Close();
+  // Forgets the stream, closing its file without a word: the reader as a
+  // freshly started program has it.
+  void Reset();
   // Block reads made since the file was opened; for tests.
   int refills() const { return refills_; }
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "viewer/ansi_interpreter.hpp"
+#include "display/ansi_interpreter.hpp"
 
 class CanvasView final : public AnsiView {
  public:

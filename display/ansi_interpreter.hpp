@@ -46,10 +46,10 @@ extern uint16_t SavedRow;
 
 class AnsiInterpreter {
  public:
-  explicit AnsiInterpreter(AnsiView& view) : view_(view) {}
+  explicit AnsiInterpreter(AnsiView& view) : view_(&view) {}
 
   void ResetColours() { colours_ = AnsiColours{}; }
-  void ApplyColours() { view_.ApplyColours(colours_); }
+  void ApplyColours() { view_->ApplyColours(colours_); }
   const AnsiColours& colours() const { return colours_; }
 
   // Takes one item of the stream, a plain byte or an ESC with what follows
@@ -73,7 +73,7 @@ class AnsiInterpreter {
   // it does not fit a signed 32-bit integer.
   uint8_t DigitValue() const;
 
-  AnsiView& view_;
+  AnsiView* view_;
   AnsiColours colours_;
   std::array<char, 255> DigitText{};
   int digit_length_ = 0;

@@ -10,6 +10,7 @@
 
 #include "bgi/graph.hpp"
 #include "common/short_string.hpp"
+#include "display/display_state.hpp"
 #include "platform/dos_files.hpp"
 
 class RipDevice;
@@ -73,11 +74,7 @@ void ReadLineGroup(RipLineReader& lines);
 // Cuts Rip.LineGroup into commands and carries each out on `device`.
 void SplitLineGroup(RipDevice& device);
 
-// Draws a whole RIP stream on `device` without the display's keyboard
-// handling (for batch rendering and tests).
-void DrawRipStream(RipLineReader& lines, RipDevice& device);
-
-// Starts the 640x350 graphics screen and draws a RIP file's bytes on it, as
-// the display would; the screen is left in graphics mode. False when the
-// graphics cannot start.
-bool DrawRipBytes(std::span<const uint8_t> bytes);
+// Draws the line groups of `lines` on `device` until they end or
+// `keep_streaming` says stop; it is asked before each group, which is drawn
+// either way.
+void DrawRipStream(RipLineReader& lines, RipDevice& device, KeepStreaming keep_streaming = nullptr);

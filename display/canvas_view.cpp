@@ -1,4 +1,4 @@
-#include "viewer/canvas_view.hpp"
+#include "display/canvas_view.hpp"
 
 #include <algorithm>
 

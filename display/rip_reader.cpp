@@ -1,10 +1,9 @@
-#include "viewer/rip_reader.hpp"
+#include "display/rip_reader.hpp"
 
 #include <algorithm>
 
-#include "bgi/start_graphics.hpp"
 #include "platform/machine.hpp"
-#include "viewer/rip_commands.hpp"
+#include "display/rip_commands.hpp"
 
 RipReaderState Rip;
 
@@ -136,18 +135,16 @@ void SplitLineGroup(RipDevice& device) {
   ExecutePending(device);
 }
 
-void DrawRipStream(RipLineReader& lines, RipDevice& device) {
-  while (!lines.AtEnd()) {
+void DrawRipStream(RipLineReader& lines, RipDevice& device, KeepStreaming keep_streaming) {
+  pc::Machine& m = pc::machine();
+  bool go_on = true;
+  while (!lines.AtEnd() && go_on) {
+    if (keep_streaming != nullptr) go_on = keep_streaming();
     ReadLineGroup(lines);
     SplitLineGroup(device);
+    // A group is work whether or not it draws anything: the polls between
+    // groups are those of a busy display, never of a program that waits
+    // for a person.
+    m.NoteWork();
   }
-}
-
-bool DrawRipBytes(std::span<const uint8_t> bytes) {
-  if (!StartGraphics(EGAHi)) return false;
-  RipLineReader lines;
-  lines.Start(nullptr, bytes);
-  GraphicsRipDevice device;
-  DrawRipStream(lines, device);
-  return true;
 }

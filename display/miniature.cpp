@@ -1,11 +1,11 @@
-#include "viewer/miniature.hpp"
+#include "display/miniature.hpp"
 
 #include <algorithm>
 
 #include "bgi/graph.hpp"
 #include "bgi/start_graphics.hpp"
 #include "common/console.hpp"
-#include "viewer/ansi_interpreter.hpp"
+#include "display/ansi_interpreter.hpp"
 
 const std::array<uint8_t, 256> GlyphMask = {
 #include "assets/viewer/glyph_mask.inc"
@@ -32,6 +32,13 @@ uint8_t Ink = 7;  // GraphColour as the last MiniApplyColours left it
 int16_t OffScreenSafe(int coordinate) { return static_cast<int16_t>(std::clamp(coordinate, -30000, 30000)); }
 
 }  // namespace
+
+void ResetMiniature() {
+  MiniColumn = 1;
+  MiniLine = 1;
+  MiniScroll = 0;
+  Ink = 7;
+}
 
 bool MiniStart() {
   if (!StartGraphics(kModeEgaLo)) return false;

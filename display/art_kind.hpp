@@ -1,0 +1,67 @@
+// What an art file is and who made it: the kinds the viewer tells apart, the
+// group's 64-byte info trailer, and the SAUCE record the scene's editors
+// append. Decided from a name and bytes alone, for the catalogue, the
+// displays and the batch renderer alike.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+enum EntryKind : uint8_t {
+  KindAnsi = 0,
+  KindRip = 1,
+  KindDirectory = 253,
+  KindOther = 254,   // no recognised kind; shown by the ANSI display
+  KindHidden = 255,  // KindOther under the default mask: never listed
+};
+
+// The last 64 bytes of an art file that carries a title and an author. The
+// leading end-of-text byte stops the art readers before the trailer.
+inline constexpr int InfoTrailerSize = 64;
+inline constexpr std::string_view InfoTrailerMagic = "\x1A" "CrvInfFmt01";
+struct InfoTrailer {
+  std::array<char, 12> magic;  // 0x1A, then "CrvInfFmt01", case included
+  std::array<char, 30> title;
+  std::array<char, 15> author;
+  uint8_t kind;  // 0 ANSI, 1 RIP, anything else KindOther
+  std::array<uint8_t, 6> unused;
+};
+static_assert(sizeof(InfoTrailer) == InfoTrailerSize);
+
+// The kind a file's extension gives: the three characters after the last "."
+// among the first nine of a 12-character name field (padding 0s included).
+EntryKind KindOfExtension(const std::array<char, 12>& name);
+
+// The kind a valid trailer names.
+EntryKind KindOfTrailer(const InfoTrailer& trailer);
+
+// Whether `bytes` end in a valid trailer; copied to `trailer` if given.
+bool FindInfoTrailer(std::span<const uint8_t> bytes, InfoTrailer* trailer = nullptr);
+
+// The kind of a file's bytes held in memory, the mask aside: a valid
+// trailer's kind, else the extension of `name` (a name field as the catalogue
+// keeps it). A valid trailer is copied to `trailer` if given.
+EntryKind ClassifyArtBytes(const std::array<char, 12>& name, std::span<const uint8_t> bytes,
+                           InfoTrailer* trailer = nullptr);
+
+// The SAUCE record at the end of a file, if there is one: 128 bytes from
+// "SAUCE00", optionally preceded by a comment block.
+struct SauceRecord {
+  bool present = false;
+  std::string title, author, group;
+  size_t start = 0;  // where the record (its comment block and end-of-text byte included) begins
+};
+SauceRecord FindSauce(std::span<const uint8_t> bytes);
+
+// The art itself: `bytes` without a trailing info trailer and SAUCE record,
+// so that neither is ever drawn (a SAUCE record without its end-of-text byte
+// included).
+std::span<const uint8_t> ArtBody(std::span<const uint8_t> bytes);
+
+// The name field the catalogue would hold for a host file name: upper case,
+// long names cut to 8.3, 0-padded.
+std::array<char, 12> DosNameField(std::string_view host_name);
