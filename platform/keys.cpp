@@ -12,17 +12,20 @@ struct Named {
   Keystroke key;
 };
 
-constexpr std::array<Named, 27> kNamedKeys = {{
-    {"enter", {13, 0x1C}},     {"esc", {27, 0x01}},    {"space", {32, 0x39}},
-    {"tab", {9, 0x0F}},        {"backspace", {8, 0x0E}}, {"up", {0, 0x48}},
-    {"down", {0, 0x50}},       {"left", {0, 0x4B}},    {"right", {0, 0x4D}},
-    {"pgup", {0, 0x49}},       {"pgdn", {0, 0x51}},    {"home", {0, 0x47}},
-    {"end", {0, 0x4F}},        {"ins", {0, 0x52}},     {"del", {0, 0x53}},
-    {"f1", {0, 0x3B}},         {"f2", {0, 0x3C}},      {"f3", {0, 0x3D}},
-    {"f4", {0, 0x3E}},         {"f5", {0, 0x3F}},      {"f6", {0, 0x40}},
-    {"f7", {0, 0x41}},         {"f8", {0, 0x42}},      {"f9", {0, 0x43}},
-    {"f10", {0, 0x44}},        {"f11", {0, 0x85}},     {"f12", {0, 0x86}},
+// The keys named in scripts beside the extended keys, whose names are in
+// their own table.
+constexpr std::array<Named, 5> kNamedKeys = {{
+    {"Enter", {13, kScanEnter}}, {"Esc", {27, kScanEsc}},         {"Space", {' ', kScanSpace}},
+    {"Tab", {9, kScanTab}},      {"Backspace", {8, kScanBackspace}},
 }};
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
 
 std::string Lower(std::string_view text) {
   std::string out(text);
@@ -44,7 +47,7 @@ constexpr std::array<uint8_t, 128> MakeAsciiScanTable() {
   row("ASDFGHJKL:\"~", 0x1E);
   row("\\zxcvbnm,./", 0x2B);
   row("|ZXCVBNM<>?", 0x2B);
-  t[' '] = 0x39;
+  t[' '] = kScanSpace;
   return t;
 }
 constexpr std::array<uint8_t, 128> kAsciiScan = MakeAsciiScanTable();
@@ -53,17 +56,35 @@ constexpr std::array<uint8_t, 128> kAsciiScan = MakeAsciiScanTable();
 
 uint8_t ScanCodeForCharacter(uint8_t c) { return c < 0x80 ? kAsciiScan[c] : 0; }
 
+Keystroke CtrlKeystroke(uint8_t letter) {
+  return {static_cast<uint8_t>(letter & 0x1F), ScanCodeForCharacter(letter)};
+}
+
+Keystroke AltKeystroke(uint8_t c) {
+  if (c >= '1' && c <= '9') return {0, static_cast<uint8_t>(0x78 + c - '1')};
+  switch (c) {
+    case '0': return {0, 0x81};
+    case '-': return {0, 0x82};
+    case '=': return {0, 0x83};
+    case ' ': return {' ', kScanSpace};
+    default: return {0, ScanCodeForCharacter(c)};
+  }
+}
+
 std::optional<Keystroke> NamedKey(std::string_view name) {
   const std::string lower = Lower(name);
   for (const Named& n : kNamedKeys) {
-    if (n.name == lower) return n.key;
+    if (EqualsIgnoringCase(n.name, lower)) return n.key;
   }
-  if (lower == "ctrl+enter") return Keystroke{10, 0x1C};
+  for (const ExtendedKeyCodes& e : kExtendedKeys) {
+    if (EqualsIgnoringCase(e.name, lower)) return ExtendedKeystroke(e.key, {});
+  }
+  if (lower == "ctrl+enter") return Keystroke{10, kScanEnter};
   if (lower.size() == 6 && lower.starts_with("ctrl+") && std::isalpha(static_cast<unsigned char>(lower[5]))) {
-    return Keystroke{static_cast<uint8_t>(lower[5] - 'a' + 1), ScanCodeForCharacter(static_cast<uint8_t>(lower[5]))};
+    return CtrlKeystroke(static_cast<uint8_t>(lower[5]));
   }
   if (lower.size() == 5 && lower.starts_with("alt+") && std::isalpha(static_cast<unsigned char>(lower[4]))) {
-    return Keystroke{0, ScanCodeForCharacter(static_cast<uint8_t>(lower[4]))};
+    return AltKeystroke(static_cast<uint8_t>(lower[4]));
   }
   return std::nullopt;
 }

@@ -11,32 +11,17 @@
 namespace frontends {
 namespace {
 
-constexpr uint8_t kScanEsc = 0x01, kScanBackspace = 0x0E, kScanTab = 0x0F, kScanEnter = 0x1C;
+using pc::ExtendedKey;
+using pc::FunctionKey;
+using pc::kScanBackspace, pc::kScanEnter, pc::kScanEsc, pc::kScanTab;
 
-// Scan codes of the cursor and function keys, plain and with Shift, Ctrl
-// and Alt (the BIOS gives Alt precedence, then Ctrl).
-struct ExtendedKey {
-  uint8_t plain, shift, ctrl, alt;
-};
-constexpr ExtendedKey kUp{0x48, 0x48, 0x8D, 0x98}, kDown{0x50, 0x50, 0x91, 0xA0};
-constexpr ExtendedKey kLeft{0x4B, 0x4B, 0x73, 0x9B}, kRight{0x4D, 0x4D, 0x74, 0x9D};
-constexpr ExtendedKey kHome{0x47, 0x47, 0x77, 0x97}, kEnd{0x4F, 0x4F, 0x75, 0x9F};
-constexpr ExtendedKey kPgUp{0x49, 0x49, 0x84, 0x99}, kPgDn{0x51, 0x51, 0x76, 0xA1};
-constexpr ExtendedKey kIns{0x52, 0x52, 0x92, 0xA2}, kDel{0x53, 0x53, 0x93, 0xA3};
-constexpr ExtendedKey kF11{0x85, 0x87, 0x89, 0x8B}, kF12{0x86, 0x88, 0x8A, 0x8C};
-
-constexpr ExtendedKey FunctionKey(int n) {  // F1..F10
-  return {static_cast<uint8_t>(0x3B + n - 1), static_cast<uint8_t>(0x54 + n - 1),
-          static_cast<uint8_t>(0x5E + n - 1), static_cast<uint8_t>(0x68 + n - 1)};
-}
+void Push(pc::Keystroke key, std::vector<KeyEvent>& out) { out.push_back(KeyEvent::Key(key.character, key.scan_code)); }
 
 // `modifier` is the xterm parameter: 1 + (1 shift, 2 alt, 4 ctrl).
-void PushExtended(const ExtendedKey& key, int modifier, std::vector<KeyEvent>& out) {
+void PushExtended(ExtendedKey key, int modifier, std::vector<KeyEvent>& out) {
   const int bits = modifier > 1 ? modifier - 1 : 0;
-  const uint8_t scan = (bits & 2) ? key.alt : (bits & 4) ? key.ctrl : (bits & 1) ? key.shift : key.plain;
-  out.push_back(KeyEvent::Key(0, scan));
+  Push(pc::ExtendedKeystroke(key, {.shift = (bits & 1) != 0, .ctrl = (bits & 4) != 0, .alt = (bits & 2) != 0}), out);
 }
-
 
 // A byte below 0x80 other than ESC, as a keystroke.
 void DecodeAscii(uint8_t b, std::vector<KeyEvent>& out) {
@@ -46,34 +31,18 @@ void DecodeAscii(uint8_t b, std::vector<KeyEvent>& out) {
     case 9: out.push_back(KeyEvent::Key(9, kScanTab)); return;
     case 10: out.push_back(KeyEvent::Key(10, kScanEnter)); return;  // Ctrl+Enter
     case 13: out.push_back(KeyEvent::Key(13, kScanEnter)); return;
-    case 0: out.push_back(KeyEvent::Key(0, 0x03)); return;           // Ctrl+2 / Ctrl+Space
-    case 0x1C: out.push_back(KeyEvent::Key(0x1C, 0x2B)); return;     // Ctrl+backslash
-    case 0x1D: out.push_back(KeyEvent::Key(0x1D, 0x1B)); return;     // Ctrl+]
-    case 0x1E: out.push_back(KeyEvent::Key(0x1E, 0x07)); return;     // Ctrl+6
-    case 0x1F: out.push_back(KeyEvent::Key(0x1F, 0x0C)); return;     // Ctrl+-
+    // Ctrl with 2 or Space, backslash, ], 6 and -.
+    case 0: out.push_back(KeyEvent::Key(0, pc::ScanCodeForCharacter('2'))); return;
+    case 0x1C: out.push_back(KeyEvent::Key(0x1C, pc::ScanCodeForCharacter('\\'))); return;
+    case 0x1D: out.push_back(KeyEvent::Key(0x1D, pc::ScanCodeForCharacter(']'))); return;
+    case 0x1E: out.push_back(KeyEvent::Key(0x1E, pc::ScanCodeForCharacter('6'))); return;
+    case 0x1F: out.push_back(KeyEvent::Key(0x1F, pc::ScanCodeForCharacter('-'))); return;
     default: break;
   }
   if (b <= 26) {
-    out.push_back(KeyEvent::Key(b, pc::ScanCodeForCharacter(static_cast<uint8_t>('a' + b - 1))));
+    Push(pc::CtrlKeystroke(static_cast<uint8_t>('a' + b - 1)), out);
   } else {
     out.push_back(KeyEvent::Key(b, pc::ScanCodeForCharacter(static_cast<uint8_t>(b))));
-  }
-}
-
-// ESC followed by a printable character: the terminal's way of saying Alt.
-void DecodeAlt(uint8_t ch, std::vector<KeyEvent>& out) {
-  if (ch >= '1' && ch <= '9') {
-    out.push_back(KeyEvent::Key(0, static_cast<uint8_t>(0x78 + ch - '1')));
-  } else if (ch == '0') {
-    out.push_back(KeyEvent::Key(0, 0x81));
-  } else if (ch == '-') {
-    out.push_back(KeyEvent::Key(0, 0x82));
-  } else if (ch == '=') {
-    out.push_back(KeyEvent::Key(0, 0x83));
-  } else if (ch == ' ') {
-    out.push_back(KeyEvent::Key(' ', 0x39));
-  } else {
-    out.push_back(KeyEvent::Key(0, pc::ScanCodeForCharacter(static_cast<uint8_t>(ch))));
   }
 }
 
@@ -84,7 +53,7 @@ size_t DecodeCsi(std::string_view in, std::vector<KeyEvent>& out) {
   if (i < in.size() && in[i] == '[') {
     if (in.size() < 4) return 0;
     const char f = in[3];
-    if (f >= 'A' && f <= 'E') out.push_back(KeyEvent::Key(0, FunctionKey(f - 'A' + 1).plain));
+    if (f >= 'A' && f <= 'E') PushExtended(FunctionKey(f - 'A' + 1), 1, out);
     return 4;
   }
   std::array<int, 4> params{};
@@ -110,30 +79,30 @@ size_t DecodeCsi(std::string_view in, std::vector<KeyEvent>& out) {
   if (private_marker) return i + 1;
   const int modifier = count >= 2 ? params[1] : 1;
   switch (final) {
-    case 'A': PushExtended(kUp, modifier, out); break;
-    case 'B': PushExtended(kDown, modifier, out); break;
-    case 'C': PushExtended(kRight, modifier, out); break;
-    case 'D': PushExtended(kLeft, modifier, out); break;
-    case 'H': PushExtended(kHome, modifier, out); break;
-    case 'F': PushExtended(kEnd, modifier, out); break;
+    case 'A': PushExtended(ExtendedKey::Up, modifier, out); break;
+    case 'B': PushExtended(ExtendedKey::Down, modifier, out); break;
+    case 'C': PushExtended(ExtendedKey::Right, modifier, out); break;
+    case 'D': PushExtended(ExtendedKey::Left, modifier, out); break;
+    case 'H': PushExtended(ExtendedKey::Home, modifier, out); break;
+    case 'F': PushExtended(ExtendedKey::End, modifier, out); break;
     case 'P': case 'Q': case 'R': case 'S': PushExtended(FunctionKey(final - 'P' + 1), modifier, out); break;
     case 'Z': out.push_back(KeyEvent::Key(0, kScanTab)); break;  // Shift+Tab
     case '~':
       switch (params[0]) {
-        case 1: case 7: PushExtended(kHome, modifier, out); break;
-        case 2: PushExtended(kIns, modifier, out); break;
-        case 3: PushExtended(kDel, modifier, out); break;
-        case 4: case 8: PushExtended(kEnd, modifier, out); break;
-        case 5: PushExtended(kPgUp, modifier, out); break;
-        case 6: PushExtended(kPgDn, modifier, out); break;
+        case 1: case 7: PushExtended(ExtendedKey::Home, modifier, out); break;
+        case 2: PushExtended(ExtendedKey::Ins, modifier, out); break;
+        case 3: PushExtended(ExtendedKey::Del, modifier, out); break;
+        case 4: case 8: PushExtended(ExtendedKey::End, modifier, out); break;
+        case 5: PushExtended(ExtendedKey::PgUp, modifier, out); break;
+        case 6: PushExtended(ExtendedKey::PgDn, modifier, out); break;
         case 11: case 12: case 13: case 14: case 15:
           PushExtended(FunctionKey(params[0] - 10), modifier, out);
           break;
         case 17: case 18: case 19: case 20: case 21:
           PushExtended(FunctionKey(params[0] - 11), modifier, out);
           break;
-        case 23: PushExtended(kF11, modifier, out); break;
-        case 24: PushExtended(kF12, modifier, out); break;
+        case 23: PushExtended(ExtendedKey::F11, modifier, out); break;
+        case 24: PushExtended(ExtendedKey::F12, modifier, out); break;
         default: break;
       }
       break;
@@ -146,12 +115,12 @@ size_t DecodeCsi(std::string_view in, std::vector<KeyEvent>& out) {
 size_t DecodeSs3(std::string_view in, std::vector<KeyEvent>& out) {
   if (in.size() < 3) return 0;
   switch (in[2]) {
-    case 'A': PushExtended(kUp, 1, out); break;
-    case 'B': PushExtended(kDown, 1, out); break;
-    case 'C': PushExtended(kRight, 1, out); break;
-    case 'D': PushExtended(kLeft, 1, out); break;
-    case 'H': PushExtended(kHome, 1, out); break;
-    case 'F': PushExtended(kEnd, 1, out); break;
+    case 'A': PushExtended(ExtendedKey::Up, 1, out); break;
+    case 'B': PushExtended(ExtendedKey::Down, 1, out); break;
+    case 'C': PushExtended(ExtendedKey::Right, 1, out); break;
+    case 'D': PushExtended(ExtendedKey::Left, 1, out); break;
+    case 'H': PushExtended(ExtendedKey::Home, 1, out); break;
+    case 'F': PushExtended(ExtendedKey::End, 1, out); break;
     case 'P': case 'Q': case 'R': case 'S': PushExtended(FunctionKey(in[2] - 'P' + 1), 1, out); break;
     case 'M': out.push_back(KeyEvent::Key(13, kScanEnter)); break;  // keypad Enter
     default: break;
@@ -177,12 +146,13 @@ size_t DecodeEscape(std::string_view in, bool timed_out, std::vector<KeyEvent>& 
   }
   switch (next) {
     case 8: case 0x7F: out.push_back(KeyEvent::Key(0, kScanBackspace)); return 2;
-    case 9: out.push_back(KeyEvent::Key(0, 0xA5)); return 2;
+    case 9: out.push_back(KeyEvent::Key(0, pc::kScanAltTab)); return 2;
     case 13: out.push_back(KeyEvent::Key(0, kScanEnter)); return 2;
     default: break;
   }
+  // ESC followed by a printable character: the terminal's way of saying Alt.
   if (next >= 0x20 && next < 0x7F) {
-    DecodeAlt(next, out);
+    Push(pc::AltKeystroke(next), out);
     return 2;
   }
   // ESC before another control or ESC: the Esc key, the rest on its own.

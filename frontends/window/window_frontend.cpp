@@ -22,24 +22,25 @@ constexpr int kGraphicsFrameWidth = 640;
 constexpr int kGraphicsFrameHeight = 480;
 constexpr int64_t kTitleMessageNs = 2'500'000'000;
 
-// Extended keys: plain, shift, ctrl and alt scan codes (0: none).
-struct ExtendedKey {
-  SDL_Keycode key;
-  uint8_t plain, shift, ctrl, alt;
+// The host keys that are extended keys on the PC; their codes are in the
+// platform's table.
+struct ExtendedKeyMapping {
+  SDL_Keycode sdl;
+  pc::ExtendedKey key;
 };
 
-constexpr ExtendedKey kExtendedKeys[] = {
-    {SDLK_UP, 0x48, 0x48, 0x8D, 0x98},     {SDLK_DOWN, 0x50, 0x50, 0x91, 0xA0},
-    {SDLK_LEFT, 0x4B, 0x4B, 0x73, 0x9B},   {SDLK_RIGHT, 0x4D, 0x4D, 0x74, 0x9D},
-    {SDLK_HOME, 0x47, 0x47, 0x77, 0x97},   {SDLK_END, 0x4F, 0x4F, 0x75, 0x9F},
-    {SDLK_PAGEUP, 0x49, 0x49, 0x84, 0x99}, {SDLK_PAGEDOWN, 0x51, 0x51, 0x76, 0xA1},
-    {SDLK_INSERT, 0x52, 0x52, 0x92, 0xA2}, {SDLK_DELETE, 0x53, 0x53, 0x93, 0xA3},
-    {SDLK_F1, 0x3B, 0x54, 0x5E, 0x68},     {SDLK_F2, 0x3C, 0x55, 0x5F, 0x69},
-    {SDLK_F3, 0x3D, 0x56, 0x60, 0x6A},     {SDLK_F4, 0x3E, 0x57, 0x61, 0x6B},
-    {SDLK_F5, 0x3F, 0x58, 0x62, 0x6C},     {SDLK_F6, 0x40, 0x59, 0x63, 0x6D},
-    {SDLK_F7, 0x41, 0x5A, 0x64, 0x6E},     {SDLK_F8, 0x42, 0x5B, 0x65, 0x6F},
-    {SDLK_F9, 0x43, 0x5C, 0x66, 0x70},     {SDLK_F10, 0x44, 0x5D, 0x67, 0x71},
-    {SDLK_F11, 0x85, 0x87, 0x89, 0x8B},    {SDLK_F12, 0x86, 0x88, 0x8A, 0x8C},
+constexpr ExtendedKeyMapping kSdlExtendedKeys[] = {
+    {SDLK_UP, pc::ExtendedKey::Up},       {SDLK_DOWN, pc::ExtendedKey::Down},
+    {SDLK_LEFT, pc::ExtendedKey::Left},   {SDLK_RIGHT, pc::ExtendedKey::Right},
+    {SDLK_HOME, pc::ExtendedKey::Home},   {SDLK_END, pc::ExtendedKey::End},
+    {SDLK_PAGEUP, pc::ExtendedKey::PgUp}, {SDLK_PAGEDOWN, pc::ExtendedKey::PgDn},
+    {SDLK_INSERT, pc::ExtendedKey::Ins},  {SDLK_DELETE, pc::ExtendedKey::Del},
+    {SDLK_F1, pc::ExtendedKey::F1},       {SDLK_F2, pc::ExtendedKey::F2},
+    {SDLK_F3, pc::ExtendedKey::F3},       {SDLK_F4, pc::ExtendedKey::F4},
+    {SDLK_F5, pc::ExtendedKey::F5},       {SDLK_F6, pc::ExtendedKey::F6},
+    {SDLK_F7, pc::ExtendedKey::F7},       {SDLK_F8, pc::ExtendedKey::F8},
+    {SDLK_F9, pc::ExtendedKey::F9},       {SDLK_F10, pc::ExtendedKey::F10},
+    {SDLK_F11, pc::ExtendedKey::F11},     {SDLK_F12, pc::ExtendedKey::F12},
 };
 
 bool Blinking(const pc::Machine& m) { return (m.frame_count() / pc::kBlinkFrames) % 2 == 0; }
@@ -268,34 +269,35 @@ void WindowFrontend::HandleKey(pc::Machine& m, const SDL_KeyboardEvent& event) {
   switch (key) {
     case SDLK_RETURN:
     case SDLK_KP_ENTER:
-      Queue(ctrl ? 10 : 13, 0x1C);
+      Queue(ctrl ? 10 : 13, pc::kScanEnter);
       return;
     case SDLK_ESCAPE:
-      Queue(27, 0x01);
+      Queue(27, pc::kScanEsc);
       return;
     case SDLK_BACKSPACE:
-      Queue(ctrl ? 0x7F : 8, 0x0E);
+      Queue(ctrl ? 0x7F : 8, pc::kScanBackspace);
       return;
     case SDLK_TAB:
-      Queue(shift ? 0 : 9, 0x0F);
+      Queue(shift ? 0 : 9, pc::kScanTab);
       return;
     default:
       break;
   }
-  for (const ExtendedKey& e : kExtendedKeys) {
-    if (e.key == key) {
-      Queue(0, alt ? e.alt : ctrl ? e.ctrl : shift ? e.shift : e.plain);
+  for (const ExtendedKeyMapping& e : kSdlExtendedKeys) {
+    if (e.sdl == key) {
+      Queue(pc::ExtendedKeystroke(e.key, {.shift = shift, .ctrl = ctrl, .alt = alt}));
       return;
     }
   }
+  // SDL's keycodes for letters and digits are their ASCII characters.
   if (key >= SDLK_a && key <= SDLK_z && (ctrl || alt)) {
-    const uint8_t scan = pc::ScanCodeForCharacter(static_cast<uint8_t>(key));
-    Queue(alt ? 0 : static_cast<uint8_t>(key - SDLK_a + 1), scan);
+    const uint8_t letter = static_cast<uint8_t>(key);
+    Queue(alt ? pc::AltKeystroke(letter) : pc::CtrlKeystroke(letter));
     swallow_text_ = true;
     return;
   }
   if (alt && key >= SDLK_0 && key <= SDLK_9) {
-    Queue(0, static_cast<uint8_t>(key == SDLK_0 ? 0x81 : 0x78 + (key - SDLK_1)));
+    Queue(pc::AltKeystroke(static_cast<uint8_t>(key)));
     swallow_text_ = true;
   }
 }

@@ -60,6 +60,7 @@ class WindowFrontend final : public pc::Frontend {
   void HandleKey(pc::Machine& m, const SDL_KeyboardEvent& key);
   void HandleText(const char* utf8);
   void Queue(uint8_t character, uint8_t scan_code);
+  void Queue(pc::Keystroke key) { Queue(key.character, key.scan_code); }
   void SaveScreenshot(const pc::Machine& m);
   void SetTitle(const std::string& title);
 
