@@ -26,6 +26,11 @@ class ArtTest : public ::testing::Test {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     pc::dos_files().Reset(dir_);
+    FreshDisplay();
+  }
+  // A fresh machine and display state: each case of a table is a display
+  // of its own.
+  static void FreshDisplay() {
     pc::machine().Reset(nullptr, nullptr);
     InitConsole();
     ResetDisplayState();
@@ -178,7 +183,7 @@ TEST_F(InterpreterTest, CursorMovesAndPositions) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
-    SetUp();
+    FreshDisplay();
     Run(c.bytes);
     EXPECT_EQ(CursorColumn(), c.column);
     EXPECT_EQ(CursorRow(), c.row);
@@ -212,7 +217,7 @@ TEST_F(InterpreterTest, Colours) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
-    SetUp();
+    FreshDisplay();
     Run(c.bytes);
     EXPECT_EQ(Row(1, 1, 2), "x ");
     EXPECT_EQ(Attr(1, 1), c.attribute);
@@ -226,12 +231,12 @@ TEST_F(InterpreterTest, ClearingAndErasing) {
   EXPECT_EQ(Attr(40, 20), 0x07);
 
   for (const char* keep : {"\x1b[J", "\x1b[0J", "\x1b[1J"}) {
-    SetUp();
+    FreshDisplay();
     Run(std::string("abc") + keep);
     EXPECT_EQ(Row(1, 1, 3), "abc") << keep;
   }
   for (const char* erase : {"\x1b[K", "\x1b[2K", "\x1b[1K"}) {
-    SetUp();
+    FreshDisplay();
     Run(std::string("abcdef\x1b[1;3H\x1b[41m") + erase);
     EXPECT_EQ(Row(1, 1, 6), "ab    ") << erase;
     EXPECT_EQ(Attr(80, 1), 0x47);
@@ -257,7 +262,7 @@ TEST_F(InterpreterTest, OddStreams) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    SetUp();
+    FreshDisplay();
     Run(c.bytes);
     EXPECT_EQ(Row(1, 1, 4), c.row1);
     EXPECT_EQ(CursorColumn(), c.column);

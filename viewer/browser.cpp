@@ -224,6 +224,7 @@ void RunViewer() {
   InitConsole();
   Randomize();
   AprilFool();
+  ResetDisplayState();
   FirstDrawFlag = true;
   ViewMode = ViewMode80x25;
   DisplaySpeed = SpeedFast;
