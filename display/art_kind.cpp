@@ -70,10 +70,12 @@ SauceRecord FindSauce(std::span<const uint8_t> bytes) {
 }
 
 std::span<const uint8_t> ArtBody(std::span<const uint8_t> bytes) {
-  // The trailer's 0x1A already ends the stream; a SAUCE record is cut off
-  // too, so that one without its end-of-text byte is never drawn either.
-  if (FindInfoTrailer(bytes)) bytes = bytes.first(bytes.size() - InfoTrailerSize);
-  if (const SauceRecord sauce = FindSauce(bytes); sauce.present) bytes = bytes.first(sauce.start);
+  // The trailer stays: its 0x1A ends the stream as it does in the viewer. A
+  // SAUCE record (in front of a trailer, if there is one) is cut off, so
+  // that one without its end-of-text byte is never drawn.
+  std::span<const uint8_t> before_trailer = bytes;
+  if (FindInfoTrailer(bytes)) before_trailer = bytes.first(bytes.size() - InfoTrailerSize);
+  if (const SauceRecord sauce = FindSauce(before_trailer); sauce.present) return bytes.first(sauce.start);
   return bytes;
 }
 

@@ -57,9 +57,10 @@ struct SauceRecord {
 };
 SauceRecord FindSauce(std::span<const uint8_t> bytes);
 
-// The art itself: `bytes` without a trailing info trailer and SAUCE record,
-// so that neither is ever drawn (a SAUCE record without its end-of-text byte
-// included).
+// The bytes to stream for the art: `bytes` without a SAUCE record (and the
+// trailer after it), so that a record without its end-of-text byte is never
+// drawn. A file with a trailer and no SAUCE keeps it: the trailer's
+// end-of-text byte ends the stream.
 std::span<const uint8_t> ArtBody(std::span<const uint8_t> bytes);
 
 // The name field the catalogue would hold for a host file name: upper case,

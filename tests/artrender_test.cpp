@@ -184,6 +184,17 @@ TEST_F(ArtrenderTest, SauceAndTrailerAreNeverDrawn) {
   }
 }
 
+TEST_F(ArtrenderTest, ATrailersEndOfTextByteEndsTheStreamAsInTheViewer) {
+  // The viewer draws the end-of-text byte as one blank cell, here on a row
+  // of its own; a SAUCE record is cut off with its end-of-text byte.
+  const std::string art = "one\r\ntwo\r\n";
+  Write("TRAILER.ANS", art + Trailer("Title", "Author", 0));
+  Write("SAUCE.ANS", art + "\x1A" + Sauce("Title", "Author", "Group"));
+  ASSERT_EQ(Artrender("--mode canvas TRAILER.ANS SAUCE.ANS"), 0) << Err();
+  EXPECT_EQ(Png("TRAILER.ANS.png").height, 3 * 16);
+  EXPECT_EQ(Png("SAUCE.ANS.png").height, 2 * 16);
+}
+
 TEST_F(ArtrenderTest, KindFromTrailerElseExtensionUnlessOverridden) {
   const std::string rip = "!|c0F|L00000A0A\r\n";
   const struct {
