@@ -1,34 +1,11 @@
 #include "frontends/dump.hpp"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
 #include "frontends/png.hpp"
+#include "frontends/whole_file.hpp"
 #include "platform/cp437.hpp"
 #include "platform/picture.hpp"
 
 namespace frontends {
-namespace {
-
-bool WriteFile(const std::string& path, const std::string& contents, std::string* error) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    if (error != nullptr) *error = "cannot create " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  const bool written = std::fwrite(contents.data(), 1, contents.size(), file) == contents.size() &&
-                       std::fflush(file) == 0;
-  const int saved_errno = errno;
-  // A full disk may only show at the close.
-  if (std::fclose(file) != 0 || !written) {
-    if (error != nullptr) *error = "cannot write " + path + ": " + std::strerror(written ? errno : saved_errno);
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 bool WriteScreenDumps(const pc::Machine& m, const std::string& dir, const std::string& name,
                       std::string* error) {
@@ -37,7 +14,7 @@ bool WriteScreenDumps(const pc::Machine& m, const std::string& dir, const std::s
   if (m.graphics()) {
     const std::string mode = "graphics " + std::to_string(pc::kGraphicsWidth) + "x" +
                              std::to_string(m.graphics_height()) + "\n";
-    if (!WriteFile(base + ".txt", mode, error) || !WriteFile(base + ".attr", "", error)) return false;
+    if (!WriteWholeFile(base + ".txt", mode, error) || !WriteWholeFile(base + ".attr", "", error)) return false;
     pc::RenderPicture(m, picture);
     return WritePng(base + ".png", picture, error);
   }
@@ -58,8 +35,8 @@ bool WriteScreenDumps(const pc::Machine& m, const std::string& dir, const std::s
     text += '\n';
     attrs += '\n';
   }
-  if (!WriteFile(base + ".txt", text, error)) return false;
-  if (!WriteFile(base + ".attr", attrs, error)) return false;
+  if (!WriteWholeFile(base + ".txt", text, error)) return false;
+  if (!WriteWholeFile(base + ".attr", attrs, error)) return false;
 
   pc::RenderPicture(m, picture);
   return WritePng(base + ".png", picture, error);

@@ -14,7 +14,8 @@ namespace frontends {
 // In a graphics mode the picture is the whole story: NAME.txt holds the one
 // line "graphics 640x350" (or 640x200), NAME.attr is empty, and NAME.png is
 // the framebuffer at its own size.
-// On failure returns false and says why in `error`, if given.
+// Each file is written whole or not at all (see WriteWholeFile). On failure
+// returns false and says why in `error`, if given.
 bool WriteScreenDumps(const pc::Machine& m, const std::string& dir, const std::string& name,
                       std::string* error);
 

@@ -11,19 +11,25 @@
 //   CORVANTH_WINDOW_CAPTURE  window: a PNG of what the window shows at the end
 //   CORVANTH_DATE       headless: the date the machine starts at, YYYY-MM-DD
 //   CORVANTH_TIME       headless: the time of day it starts at, HH:MM:SS
+//
+// A bad setting is refused with status 2 before the program starts; a
+// headless run that could not write a screen ends with status 74.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include "frontends/headless/headless_frontend.hpp"
 #include "frontends/terminal/terminal_frontend.hpp"
+#include "frontends/whole_file.hpp"
 #include "frontends/window/window_frontend.hpp"
 #include "platform/clock.hpp"
 #include "platform/program.hpp"
@@ -31,6 +37,9 @@
 namespace {
 
 constexpr int kUsageError = 2;
+// A key script is typed by hand or written by a script; anything larger is a
+// mistake, such as a file named in place of another.
+constexpr size_t kKeysFileLimit = 1 << 20;
 
 std::string Env(const char* name) {
   const char* value = std::getenv(name);
@@ -42,16 +51,24 @@ std::string Env(const char* name) {
   std::exit(kUsageError);
 }
 
+bool LeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int DaysInMonth(int year, int month) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return kDays[month - 1] + (month == 2 && LeapYear(year) ? 1 : 0);
+}
+
 // Reads "YYYY-MM-DD" and "HH:MM:SS" into a start time; empty parts keep the
-// host's current date or time.
+// host's current date or time. The date must exist: the clock would carry a
+// 31 February on as if it did.
 pc::CivilTime StartTime(const std::string& date, const std::string& time) {
   pc::CivilTime start = pc::VirtualClock().CivilAt(0);
   if (!date.empty()) {
     int y = 0, mo = 0, d = 0;
     char tail = 0;
     if (std::sscanf(date.c_str(), "%4d-%2d-%2d%c", &y, &mo, &d, &tail) != 3 || y < 1980 || y > 2099 ||
-        mo < 1 || mo > 12 || d < 1 || d > 31) {
-      Refuse("CORVANTH_DATE must be YYYY-MM-DD (1980-2099), not '" + date + "'");
+        mo < 1 || mo > 12 || d < 1 || d > DaysInMonth(y, mo)) {
+      Refuse("CORVANTH_DATE must be a date YYYY-MM-DD from 1980 to 2099, not '" + date + "'");
     }
     start.year = y;
     start.month = mo;
@@ -73,25 +90,72 @@ pc::CivilTime StartTime(const std::string& date, const std::string& time) {
   return start;
 }
 
+const char* FileKind(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+
+// The key script in a regular file of at most kKeysFileLimit bytes. Opened
+// without waiting and checked on the open descriptor, so that a FIFO without
+// a writer cannot hang the run and nothing can change between check and read.
+std::string ReadKeysFile(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) Refuse("cannot read the key script " + path + ": " + std::strerror(errno));
+  struct stat st {};
+  if (fstat(fd, &st) != 0) Refuse("cannot read the key script " + path + ": " + std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) {
+    Refuse("the key script " + path + " is " + FileKind(st.st_mode) + ", not a regular file");
+  }
+  const std::string too_large = "the key script " + path + " is larger than 1 MiB";
+  if (st.st_size > static_cast<off_t>(kKeysFileLimit)) Refuse(too_large);
+  // The file may grow after the fstat: read one byte past the limit to see.
+  std::string text(kKeysFileLimit + 1, '\0');
+  size_t length = 0;
+  while (length < text.size()) {
+    const ssize_t got = read(fd, text.data() + length, text.size() - length);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) Refuse("cannot read the key script " + path + ": " + std::strerror(errno));
+    if (got == 0) break;
+    length += static_cast<size_t>(got);
+  }
+  close(fd);
+  if (length > kKeysFileLimit) Refuse(too_large);
+  text.resize(length);
+  return text;
+}
+
+// Makes the dump directory, if one is set, and refuses one that takes no
+// files before the program starts rather than losing its screens later.
+std::string DumpDir() {
+  std::string dir = Env("CORVANTH_DUMP_DIR");
+  std::string error;
+  if (!dir.empty() && !frontends::PrepareOutputDir(dir, &error)) Refuse("CORVANTH_DUMP_DIR: " + error);
+  return dir;
+}
+
 int RunHeadless() {
   const std::string keys = Env("CORVANTH_KEYS");
   const std::string keys_file = Env("CORVANTH_KEYS_FILE");
   if (!keys.empty() && !keys_file.empty()) Refuse("set CORVANTH_KEYS or CORVANTH_KEYS_FILE, not both");
-  std::string text = keys;
-  if (!keys_file.empty()) {
-    std::ifstream in(keys_file, std::ios::binary);
-    if (!in) Refuse("cannot read the key script " + keys_file);
-    std::ostringstream content;
-    content << in.rdbuf();
-    text = content.str();
-  }
+  const std::string text = keys_file.empty() ? keys : ReadKeysFile(keys_file);
   std::string error;
   std::optional<frontends::KeyScript> script = frontends::ParseKeyScript(text, &error);
   if (!script) Refuse("bad key script: " + error);
 
   pc::VirtualClock clock(StartTime(Env("CORVANTH_DATE"), Env("CORVANTH_TIME")));
-  frontends::HeadlessFrontend frontend(std::move(*script), Env("CORVANTH_DUMP_DIR"));
-  return pc::RunProgram(frontend, clock, &pc::ProgramMain);
+  frontends::HeadlessFrontend frontend(std::move(*script), DumpDir());
+  const int code = pc::RunProgram(frontend, clock, &pc::ProgramMain);
+  if (frontend.dump_failed()) {
+    // A script that checks the screens must not take a run with screens
+    // missing for a good one.
+    std::cerr << "corvanth: exit status " << frontends::kExitDumpFailed
+              << " as a screen could not be written; the program's own exit status was " << code << '\n';
+    return frontends::kExitDumpFailed;
+  }
+  return code;
 }
 
 int RunTerminal() {
@@ -107,7 +171,7 @@ int RunWindow() {
     if (scale.size() != 1 || scale[0] < '1' || scale[0] > '8') Refuse("CORVANTH_WINDOW_SCALE must be 1 to 8");
     options.scale = scale[0] - '0';
   }
-  options.dump_dir = Env("CORVANTH_DUMP_DIR");
+  options.dump_dir = DumpDir();
   options.capture_path = Env("CORVANTH_WINDOW_CAPTURE");
   pc::RealClock clock;
   frontends::WindowFrontend frontend(clock, options);

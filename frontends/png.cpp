@@ -8,7 +8,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <vector>
+
+#include "frontends/whole_file.hpp"
 
 namespace frontends {
 namespace {
@@ -18,7 +21,8 @@ void SetError(std::string* error, const std::string& message) {
 }
 
 // libpng reports errors by longjmp; keep the message and jump back into
-// WritePng. Only libpng's C frames lie in between, so no destructor is skipped.
+// Encode. Only libpng's C frames and frames without destructors lie in
+// between.
 void OnPngError(png_structp png, png_const_charp message) {
   auto* text = static_cast<std::string*>(png_get_error_ptr(png));
   if (text != nullptr) *text = message;
@@ -27,11 +31,25 @@ void OnPngError(png_structp png, png_const_charp message) {
 
 void OnPngWarning(png_structp, png_const_charp) {}
 
+// Where the encoded bytes go. A failed write is remembered with its errno
+// rather than raised, so that no longjmp crosses the row writers, and the
+// reason (a full disk, a file too large) reaches the message.
+struct Sink {
+  std::FILE* file;
+  int error = 0;
+};
+
+void WriteToSink(png_structp png, png_bytep data, size_t length) {
+  auto* sink = static_cast<Sink*>(png_get_io_ptr(png));
+  if (sink->error == 0 && std::fwrite(data, 1, length, sink->file) != length) sink->error = errno != 0 ? errno : EIO;
+}
+
+void FlushSink(png_structp) {}  // the file is flushed once, at the end
+
 // Four-bit rows, each pixel `scale` times across, each row `scale` times
-// down, handed to libpng one at a time.
-void WriteScaledRows(png_structp png, const IndexedRows& picture, int scale) {
+// down, handed to libpng one at a time through `row`, which holds a row.
+void WriteScaledRows(png_structp png, const IndexedRows& picture, int scale, std::vector<png_byte>& row) {
   const size_t width = static_cast<size_t>(picture.width) * static_cast<size_t>(scale);
-  std::vector<png_byte> row((width + 1) / 2 + 1, 0);
   for (int y = 0; y < picture.height; ++y) {
     const uint8_t* from = picture.row(y);
     png_byte* to = row.data();
@@ -61,48 +79,44 @@ void WriteScaledRows(png_structp png, const IndexedRows& picture, int scale) {
   }
 }
 
-struct EncodeJob {
-  std::FILE* file;
-  const std::string* name;
-  const IndexedRows* picture;
-  int scale;
+struct Layout {
+  int width, height;
+  int bit_depth, colour_type;
+  const png_color* palette;  // 16 colours, or none
+  bool run_length;
 };
 
-// Kept apart so that nothing set after the setjmp lives in this frame.
-bool Encode(const EncodeJob& job, std::string* error) {
-  std::string png_message;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &png_message, OnPngError, OnPngWarning);
+// Encodes to `file`, the image data coming from `rows`. On failure returns
+// false with libpng's or the system's reason in `reason` (never null: it is
+// the caller's, so that the longjmp leaves nothing of this frame to read).
+bool Encode(std::FILE* file, const Layout& layout, const std::function<void(png_structp)>& rows,
+            std::string* reason) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, reason, OnPngError, OnPngWarning);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
   if (png == nullptr || info == nullptr) {
     png_destroy_write_struct(&png, &info);
-    SetError(error, "cannot write " + *job.name + ": out of memory");
+    *reason = "out of memory";
     return false;
   }
+  Sink sink{file};
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    SetError(error, "cannot write " + *job.name + ": " + png_message);
     return false;
   }
-  const IndexedRows& picture = *job.picture;
-  png_color palette[16];
-  for (int i = 0; i < 16; ++i) {
-    const uint32_t c = picture.colours[i];
-    palette[i] = {static_cast<png_byte>(c >> 16), static_cast<png_byte>(c >> 8), static_cast<png_byte>(c)};
-  }
-  png_init_io(png, job.file);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width * job.scale),
-               static_cast<png_uint_32>(picture.height * job.scale), 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_PLTE(png, info, palette, 16);
+  png_set_write_fn(png, &sink, WriteToSink, FlushSink);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(layout.width), static_cast<png_uint_32>(layout.height),
+               layout.bit_depth, layout.colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  if (layout.palette != nullptr) png_set_PLTE(png, info, layout.palette, 16);
   // Art pictures are long runs of few colours: run-length matching finds
   // them at a fraction of the default search's cost.
-  png_set_compression_strategy(png, Z_RLE);
+  if (layout.run_length) png_set_compression_strategy(png, Z_RLE);
   png_write_info(png, info);
-  WriteScaledRows(png, picture, job.scale);
+  rows(png);
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  if (std::fflush(job.file) != 0 || std::ferror(job.file)) {
-    SetError(error, "cannot write " + *job.name + ": " + std::strerror(errno));
+  if (sink.error != 0) {
+    *reason = std::strerror(sink.error);
     return false;
   }
   return true;
@@ -116,7 +130,24 @@ bool WriteIndexedPng(std::FILE* file, const std::string& name, const IndexedRows
     SetError(error, "cannot write " + name + ": empty or inconsistent picture");
     return false;
   }
-  return Encode(EncodeJob{file, &name, &picture, scale}, error);
+  png_color palette[16];
+  for (int i = 0; i < 16; ++i) {
+    const uint32_t c = picture.colours[i];
+    palette[i] = {static_cast<png_byte>(c >> 16), static_cast<png_byte>(c >> 8), static_cast<png_byte>(c)};
+  }
+  const size_t width = static_cast<size_t>(picture.width) * static_cast<size_t>(scale);
+  std::vector<png_byte> row((width + 1) / 2 + 1, 0);
+  std::string reason;
+  const Layout layout{picture.width * scale, picture.height * scale, 4, PNG_COLOR_TYPE_PALETTE, palette, true};
+  if (!Encode(file, layout, [&](png_structp png) { WriteScaledRows(png, picture, scale, row); }, &reason)) {
+    SetError(error, "cannot write " + name + ": " + reason);
+    return false;
+  }
+  if (std::fflush(file) != 0 || std::ferror(file)) {
+    SetError(error, "cannot write " + name + ": " + std::strerror(errno));
+    return false;
+  }
+  return true;
 }
 
 bool WritePng(const std::string& path, const pc::Picture& picture, std::string* error) {
@@ -136,42 +167,13 @@ bool WritePng(const std::string& path, const pc::Picture& picture, std::string* 
   std::vector<png_bytep> rows(static_cast<size_t>(picture.height));
   for (size_t y = 0; y < rows.size(); ++y) rows[y] = rgb.data() + y * static_cast<size_t>(picture.width) * 3;
 
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    SetError(error, "cannot create " + path + ": " + std::strerror(errno));
-    return false;
-  }
-  std::string png_message;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &png_message, OnPngError, OnPngWarning);
-  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-  if (png == nullptr || info == nullptr) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    SetError(error, "cannot write " + path + ": out of memory");
-    return false;
-  }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    SetError(error, "cannot write " + path + ": " + png_message);
-    return false;
-  }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height), 8,
-               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  png_write_image(png, rows.data());
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-
-  // A full disk shows up at the flush or the close, not at the writes.
-  const bool written = std::fflush(file) == 0 && !std::ferror(file);
-  const int saved_errno = errno;
-  if (std::fclose(file) != 0 || !written) {
-    SetError(error, "cannot write " + path + ": " + std::strerror(written ? errno : saved_errno));
-    return false;
-  }
-  return true;
+  const Layout layout{picture.width, picture.height, 8, PNG_COLOR_TYPE_RGB, nullptr, false};
+  return WriteWholeFile(
+      path,
+      [&](std::FILE* file, std::string* reason) {
+        return Encode(file, layout, [&](png_structp png) { png_write_image(png, rows.data()); }, reason);
+      },
+      error);
 }
 
 bool ReadPng(const std::string& path, pc::Picture& picture) {

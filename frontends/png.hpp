@@ -10,7 +10,8 @@
 
 namespace frontends {
 
-// 8-bit RGB. On failure returns false and, if `error` is given, says why.
+// 8-bit RGB, written whole or not at all (see WriteWholeFile). On failure
+// returns false and, if `error` is given, says why.
 bool WritePng(const std::string& path, const pc::Picture& picture, std::string* error = nullptr);
 
 // A picture handed over a pixel row at a time, top to bottom: colour numbers

@@ -5,8 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -171,8 +176,8 @@ TEST(Headless, FadesTakeVirtualTimeOnly) {
 
 // ---- Whole programs, run as a script user runs them ------------------------
 
-Outcome RunDemo(const fs::path& dir, const std::vector<std::string>& env) {
-  return RunHeadlessProgram("console_demo", dir, env, dir / "stderr.txt");
+Outcome RunDemo(const fs::path& dir, const std::vector<std::string>& env, rlim_t file_size_limit = RLIM_INFINITY) {
+  return RunHeadlessProgram("console_demo", dir, env, dir / "stderr.txt", file_size_limit);
 }
 
 uint32_t PngPixel(const fs::path& path, int x, int y, int* width, int* height) {
@@ -246,6 +251,124 @@ TEST(HeadlessProgram, RefusesBadSettingsBeforeStarting) {
     EXPECT_FALSE(fs::exists(dir / "final.txt")) << "the program never started";
   }
   fs::remove_all(dir);
+}
+
+TEST(HeadlessProgram, HostileSettingsFailLoudly) {
+  // Each case runs in a fresh directory: `dumps` is the dump directory unless
+  // the case names another, `stderr.txt` what the run said.
+  struct Case {
+    std::string what;
+    std::function<std::vector<std::string>(const fs::path& dir)> prepare;  // files; settings first
+    int status;
+    std::vector<std::string> said;  // parts of standard error
+    rlim_t file_size_limit = RLIM_INFINITY;
+    std::function<void(const fs::path& dir)> check = nullptr;
+  };
+  auto text_file = [](const fs::path& path, const std::string& text) { std::ofstream(path) << text; };
+  auto spaces = [](const fs::path& path, size_t count) { std::ofstream(path) << std::string(count, ' '); };
+  auto keys_file = [](const fs::path& path) {
+    return std::vector<std::string>{"CORVANTH_KEYS_FILE=" + path.string()};
+  };
+  auto date = [](const char* d) {
+    return [d](const fs::path&) { return std::vector<std::string>{std::string("CORVANTH_DATE=") + d}; };
+  };
+  const Case cases[] = {
+      {"dump dir is a file",
+       [&](const fs::path& dir) {
+         text_file(dir / "dumps", "a file\n");
+         return std::vector<std::string>{};
+       },
+       2, {"CORVANTH_DUMP_DIR", "is not a directory"}},
+      {"dump dir takes no files",
+       [](const fs::path&) { return std::vector<std::string>{"CORVANTH_DUMP_DIR=/proc"}; },
+       2, {"CORVANTH_DUMP_DIR", "cannot create files in /proc"}},
+      {"disk full during the run",
+       [&](const fs::path& dir) {
+         fs::create_directory(dir / "dumps");
+         text_file(dir / "dumps" / "final.txt", "an earlier run\n");
+         return std::vector<std::string>{};
+       },
+       74,
+       {"cannot write the screen 'asking'", "cannot write the screen 'final'", "File too large",
+        "exit status 74", "the program's own exit status was 0"},
+       2048,  // less than any screen's text, more than what the run says
+       [](const fs::path& dir) {
+         std::vector<std::string> left;
+         for (const auto& entry : fs::directory_iterator(dir / "dumps")) left.push_back(entry.path().filename());
+         EXPECT_EQ(left, std::vector<std::string>{"final.txt"}) << "no empty, partial or temporary files";
+         EXPECT_EQ(ReadFile(dir / "dumps" / "final.txt"), "an earlier run\n") << "kept as it was";
+       }},
+      {"keys file is a directory",
+       [&](const fs::path& dir) {
+         fs::create_directory(dir / "keys");
+         return keys_file(dir / "keys");
+       },
+       2, {"keys is a directory, not a regular file"}},
+      {"keys file is /dev/zero", [&](const fs::path&) { return keys_file("/dev/zero"); }, 2,
+       {"/dev/zero is a device, not a regular file"}},
+      {"keys file is a FIFO without a writer",
+       [&](const fs::path& dir) {
+         EXPECT_EQ(mkfifo((dir / "keys").c_str(), 0600), 0);
+         return keys_file(dir / "keys");
+       },
+       2, {"keys is a FIFO, not a regular file"}},
+      {"keys file over the limit",
+       [&](const fs::path& dir) {
+         spaces(dir / "keys", (1 << 20) + 1);
+         return keys_file(dir / "keys");
+       },
+       2, {"larger than 1 MiB"}},
+      {"keys file at the limit",
+       [&](const fs::path& dir) {
+         spaces(dir / "keys", 1 << 20);
+         return keys_file(dir / "keys");
+       },
+       124, {}},  // an empty script: it runs out at the first key
+      {"31 February", date("2024-02-31"), 2, {"CORVANTH_DATE", "'2024-02-31'"}},
+      {"29 February of a common year", date("2023-02-29"), 2, {"CORVANTH_DATE"}},
+      {"31 April", date("2024-04-31"), 2, {"CORVANTH_DATE"}},
+      {"29 February of a leap year", date("2024-02-29"), 0, {}},
+      {"an earlier dump is a symbolic link",
+       [&](const fs::path& dir) {
+         fs::create_directory(dir / "dumps");
+         text_file(dir / "elsewhere.txt", "not a dump\n");
+         fs::create_symlink(dir / "elsewhere.txt", dir / "dumps" / "final.txt");
+         return std::vector<std::string>{};
+       },
+       0, {},
+       RLIM_INFINITY,
+       [](const fs::path& dir) {
+         EXPECT_FALSE(fs::is_symlink(dir / "dumps" / "final.txt")) << "replaced";
+         EXPECT_NE(ReadFile(dir / "dumps" / "final.txt").find("Hello, Ada!"), std::string::npos);
+         EXPECT_EQ(ReadFile(dir / "elsewhere.txt"), "not a dump\n") << "not written through";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path dir = FreshDir("hostile");
+    std::vector<std::string> env = c.prepare(dir);
+    env.push_back("CORVANTH_DUMP_DIR=" + (dir / "dumps").string());
+    const bool own_keys = std::any_of(env.begin(), env.end(),
+                                      [](const std::string& e) { return e.starts_with("CORVANTH_KEYS_FILE="); });
+    if (!own_keys) env.push_back("CORVANTH_KEYS=snap=asking \"Ada\" Enter Esc");
+    const auto start = std::chrono::steady_clock::now();
+    const Outcome out = RunDemo(dir, env, c.file_size_limit);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(out.status, c.status) << out.stderr_text;
+    for (const std::string& part : c.said) {
+      EXPECT_NE(out.stderr_text.find(part), std::string::npos) << out.stderr_text;
+    }
+    if (c.status == 2) {
+      EXPECT_EQ(std::count(out.stderr_text.begin(), out.stderr_text.end(), '\n'), 1) << out.stderr_text;
+      EXPECT_FALSE(fs::exists(dir / "dumps" / "asking.txt")) << "the program never ran";
+      EXPECT_FALSE(fs::exists(dir / "dumps" / "final.txt")) << "the program never ran";
+    } else if (c.status != 74) {
+      EXPECT_EQ(out.stderr_text, "");
+      EXPECT_TRUE(fs::exists(dir / "dumps" / "final.png"));
+    }
+    if (c.check) c.check(dir);
+    fs::remove_all(dir);
+  }
 }
 
 TEST(HeadlessProgram, KeysFromAFile) {

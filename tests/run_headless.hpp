@@ -2,9 +2,11 @@
 // user's script would, for the end-to-end tests.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -19,10 +21,14 @@ struct Outcome {
 
 // `settings` are environment entries, the first of a name winning;
 // CORVANTH_FRONTEND=headless and a plain PATH follow them. Standard error
-// goes to `stderr_path` and comes back in the outcome.
+// goes to `stderr_path` and comes back in the outcome. A `file_size_limit`
+// (bytes) caps every file the program writes, as `ulimit -f` does, with
+// SIGXFSZ ignored so that a write beyond it fails with EFBIG: a full disk
+// without filling one.
 inline Outcome RunHeadlessProgram(const std::string& program, const std::filesystem::path& dir,
                                   const std::vector<std::string>& settings,
-                                  const std::filesystem::path& stderr_path) {
+                                  const std::filesystem::path& stderr_path,
+                                  rlim_t file_size_limit = RLIM_INFINITY) {
   const std::string path = std::string(CORVANTH_BIN_DIR) + "/" + program;
   const pid_t pid = fork();
   if (pid == 0) {
@@ -34,6 +40,10 @@ inline Outcome RunHeadlessProgram(const std::string& program, const std::filesys
     for (auto& v : vars) envp.push_back(v.data());
     envp.push_back(nullptr);
     if (!freopen(stderr_path.c_str(), "w", stderr) || !freopen("/dev/null", "r", stdin)) _exit(98);
+    if (file_size_limit != RLIM_INFINITY) {
+      const rlimit limit{file_size_limit, file_size_limit};
+      if (signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(96);
+    }
     char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
     execve(path.c_str(), argv, envp.data());
     _exit(97);

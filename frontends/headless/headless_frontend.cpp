@@ -13,10 +13,13 @@ HeadlessFrontend::HeadlessFrontend(KeyScript script, std::string dump_dir)
 
 void HeadlessFrontend::Attach(pc::Machine& m) {
   if (!dump_dir_.empty()) {
-    std::error_code ignored;  // a failure shows when the first screen is written
+    // main() has already made it and refused a directory that takes no
+    // files; for other callers a failure shows when a screen is written.
+    std::error_code ignored;
     std::filesystem::create_directories(dump_dir_, ignored);
   }
   next_ = 0;
+  dump_failed_ = false;
   last_key_ns_ = m.now_ns();
   ArmWake(m);
 }
@@ -68,7 +71,8 @@ void HeadlessFrontend::Snap(const pc::Machine& m, const std::string& name) {
   if (dump_dir_.empty()) return;
   std::string error;
   if (!WriteScreenDumps(m, dump_dir_, name, &error)) {
-    std::cerr << "headless: cannot write the screen '" << name << "': " << error << '\n';
+    std::cerr << "corvanth: cannot write the screen '" << name << "': " << error << '\n';
+    dump_failed_ = true;
   }
 }
 

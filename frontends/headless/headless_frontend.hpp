@@ -9,6 +9,11 @@
 
 namespace frontends {
 
+// The exit status of a run in which a screen could not be written, whatever
+// the program's own: the conventional status of an I/O error, which no
+// run-time error number of the programs uses.
+inline constexpr int kExitDumpFailed = 74;
+
 class HeadlessFrontend final : public pc::Frontend {
  public:
   // With an empty `dump_dir` no screens are written.
@@ -20,8 +25,12 @@ class HeadlessFrontend final : public pc::Frontend {
   bool wants_frames() const override { return false; }
   void Detach(pc::Machine& m, int exit_code) override;
 
-  // Writes NAME.txt, NAME.attr and NAME.png of the screen as it is now.
+  // Writes NAME.txt, NAME.attr and NAME.png of the screen as it is now; a
+  // failure is reported on standard error and the run goes on.
   void Snap(const pc::Machine& m, const std::string& name);
+
+  // Whether some screen could not be written.
+  bool dump_failed() const { return dump_failed_; }
 
  private:
   int64_t DueTime(const ScriptStep& step) const;
@@ -32,6 +41,7 @@ class HeadlessFrontend final : public pc::Frontend {
   std::string dump_dir_;
   size_t next_ = 0;
   int64_t last_key_ns_ = 0;
+  bool dump_failed_ = false;
 };
 
 }  // namespace frontends
