@@ -21,7 +21,6 @@ constexpr uint8_t kEditingAttribute = 0x78;   // dark grey on light grey
 constexpr uint8_t kFinishedAttribute = 0x07;  // light grey on black
 constexpr uint8_t kFillerDot = 250;
 
-
 void PutRepeated(uint8_t ch, size_t times) {
   for (size_t i = 0; i < times; ++i) PutChar(ch);
 }

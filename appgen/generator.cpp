@@ -22,7 +22,6 @@ constexpr uint8_t kMenuAttribute = 0x09;
 constexpr uint8_t kMarker = '-';
 constexpr uint8_t kChosenMarker = 254;  // a small square
 
-
 constexpr uint8_t kGeneralForm = 1, kCommentsForm = 9;
 constexpr int kCreditRow = 23;
 constexpr uint8_t kCreditAttribute = 0x0F;

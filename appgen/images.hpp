@@ -11,5 +11,5 @@
 extern const ScreenImage IntroImage, MenuImage, ThanksImage;
 
 // The nine forms: 1 General, 2-8 the roles of menu items 1-7, 9 Comments.
-extern const ScreenImage FormImage1, FormImage2, FormImage3, FormImage4, FormImage5, FormImage6, FormImage7,
-    FormImage8, FormImage9;
+extern const ScreenImage FormImage1, FormImage2, FormImage3, FormImage4, FormImage5, FormImage6, FormImage7, FormImage8,
+    FormImage9;

@@ -40,8 +40,8 @@ void SetChannelVolumes(uint8_t volume1, uint8_t volume2, uint8_t volume3, uint8_
 // on `device`, mixed at `sampleRate` Hz; returns at once with a Play* code.
 // `volumeSlidesOff` is accepted for the kit's sake and ignored: libxmp has no
 // such switch, and the generator passes 0 (slides are played).
-void PlayModule(uint16_t& result, SoundDevice device, uint16_t sampleRate, uint16_t volumeSlidesOff,
-                uint16_t playMode, std::string_view fileName);
+void PlayModule(uint16_t& result, SoundDevice device, uint16_t sampleRate, uint16_t volumeSlidesOff, uint16_t playMode,
+                std::string_view fileName);
 // Stops the music and frees the module; does nothing when nothing plays.
 void StopModule();
 

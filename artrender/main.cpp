@@ -19,26 +19,25 @@
 #include <vector>
 
 #include "artrender/render.hpp"
-#include "frontends/png.hpp"
 #include "display/art_kind.hpp"
+#include "frontends/png.hpp"
 
 namespace {
 
 constexpr int kUsageError = 2;
 
-constexpr const char* kUsage =
-    "usage: artrender [options] FILE...\n"
-    "Renders art files to PNG as the viewer shows them: FILE.png beside each\n"
-    "input, or in DIR with -o; '-' reads standard input and writes standard output.\n"
-    "\n"
-    "  --mode 80x25|80x50|mini|canvas  ANSI view (default 80x25); RIP is always 640x350\n"
-    "  --kind ansi|rip    override the kind the trailer or the extension gives\n"
-    "  --font 8|9         text cell width in pixels (default 9)\n"
-    "  --scale N          enlarge N times, 1 to 8 (default 1)\n"
-    "  --palette          set the viewer's text palette before drawing\n"
-    "  --info             print the SAUCE and trailer title, author and group\n"
-    "  -o DIR             write the pictures into DIR\n"
-    "  -j N               render with N processes (default: all cores)\n";
+constexpr const char* kUsage = "usage: artrender [options] FILE...\n"
+                               "Renders art files to PNG as the viewer shows them: FILE.png beside each\n"
+                               "input, or in DIR with -o; '-' reads standard input and writes standard output.\n"
+                               "\n"
+                               "  --mode 80x25|80x50|mini|canvas  ANSI view (default 80x25); RIP is always 640x350\n"
+                               "  --kind ansi|rip    override the kind the trailer or the extension gives\n"
+                               "  --font 8|9         text cell width in pixels (default 9)\n"
+                               "  --scale N          enlarge N times, 1 to 8 (default 1)\n"
+                               "  --palette          set the viewer's text palette before drawing\n"
+                               "  --info             print the SAUCE and trailer title, author and group\n"
+                               "  -o DIR             write the pictures into DIR\n"
+                               "  -j N               render with N processes (default: all cores)\n";
 
 [[noreturn]] void Usage(const std::string& problem) {
   if (!problem.empty()) std::fprintf(stderr, "artrender: %s\n", problem.c_str());
@@ -104,8 +103,7 @@ Settings ParseArguments(int argc, char** argv) {
       value = arg.substr(2);
       has_value = true;
     }
-    if (name != "--mode" && name != "--kind" && name != "--font" && name != "--scale" && name != "-o" &&
-        name != "-j") {
+    if (name != "--mode" && name != "--kind" && name != "--font" && name != "--scale" && name != "-o" && name != "-j") {
       Usage("unknown option " + arg);
     }
     if (!has_value) {
@@ -219,8 +217,8 @@ std::string InfoText(const std::string& name, const std::vector<uint8_t>& bytes)
   const bool has_trailer = FindInfoTrailer(all, &trailer);
   const std::span<const uint8_t> before = has_trailer ? all.first(all.size() - InfoTrailerSize) : all;
   if (const SauceRecord sauce = FindSauce(before); sauce.present) {
-    text += "  SAUCE title:   " + sauce.title + "\n  SAUCE author:  " + sauce.author + "\n  SAUCE group:   " +
-            sauce.group + "\n";
+    text += "  SAUCE title:   " + sauce.title + "\n  SAUCE author:  " + sauce.author +
+            "\n  SAUCE group:   " + sauce.group + "\n";
   }
   if (has_trailer) {
     text += "  trailer title:  " + Trimmed(trailer.title.data(), trailer.title.size()) +

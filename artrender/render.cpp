@@ -5,13 +5,13 @@
 #include "bgi/graph.hpp"
 #include "common/console.hpp"
 #include "common/screens.hpp"
+#include "display/art_kind.hpp"
+#include "display/art_reader.hpp"
+#include "display/display.hpp"
 #include "frontends/headless/headless_frontend.hpp"
 #include "platform/clock.hpp"
 #include "platform/machine.hpp"
 #include "platform/program.hpp"
-#include "display/art_kind.hpp"
-#include "display/art_reader.hpp"
-#include "display/display.hpp"
 
 namespace artrender {
 namespace {
@@ -100,8 +100,8 @@ const uint8_t* ArtPicture::Row(int y) {
     cell_row_ = y / kCellHeight;
     pc::PictureOptions options;
     options.cell_width = cell_width_;
-    pc::RenderTextCells(cells_.data() + static_cast<size_t>(cell_row_) * 2 * CanvasView::kColumns,
-                        CanvasView::kColumns, 1, true, blink_, options, pixels_);
+    pc::RenderTextCells(cells_.data() + static_cast<size_t>(cell_row_) * 2 * CanvasView::kColumns, CanvasView::kColumns,
+                        1, true, blink_, options, pixels_);
   }
   return pixels_.pixels.data() + static_cast<size_t>(y % kCellHeight) * static_cast<size_t>(width_);
 }

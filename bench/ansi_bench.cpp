@@ -10,10 +10,10 @@
 #include <string>
 
 #include "common/console.hpp"
-#include "platform/dos_files.hpp"
-#include "platform/machine.hpp"
 #include "display/art_reader.hpp"
 #include "display/display.hpp"
+#include "platform/dos_files.hpp"
+#include "platform/machine.hpp"
 
 namespace fs = std::filesystem;
 

@@ -6,9 +6,9 @@
 
 #include "bgi/graph.hpp"
 #include "bgi/start_graphics.hpp"
-#include "platform/machine.hpp"
 #include "display/ansi_interpreter.hpp"
 #include "display/miniature.hpp"
+#include "platform/machine.hpp"
 
 namespace {
 

@@ -20,7 +20,8 @@ namespace {
 std::string SignedArt() {
   std::string art = "\x1B[2J\x1B[1;36mart\x1B[0m\r\n";
   art.resize(2000, '.');
-  art += "\x1A" "CrvInfFmt01";
+  art += "\x1A"
+         "CrvInfFmt01";
   art += std::string(30, 'T') + std::string(15, 'A');
   art += '\0';
   art += std::string(6, '\0');
@@ -33,8 +34,8 @@ const fs::path& Directory(int count, bool signed_art) {
   for (const auto& [n, path] : made) {
     if (n == count) return path;
   }
-  const fs::path dir = fs::temp_directory_path() /
-                       ("catalogue-bench-" + std::to_string(count) + "-" + std::to_string(getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("catalogue-bench-" + std::to_string(count) + "-" + std::to_string(getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
   const std::string content = signed_art ? SignedArt() : std::string("x");

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "display/display.hpp"
 #include "frontends/png.hpp"
 #include "platform/machine.hpp"
 #include "platform/picture.hpp"
-#include "display/display.hpp"
 
 namespace fs = std::filesystem;
 
@@ -38,7 +38,8 @@ int main(int argc, char** argv) {
       ResetDisplayState();  // every run as the first display of a fresh viewer
       const auto start = std::chrono::steady_clock::now();
       DrawRipBytes(bytes);
-      best_ms = std::min(best_ms, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+      best_ms = std::min(best_ms,
+                         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     total_ms += best_ms;
     pc::Picture drawn, reference;

@@ -47,6 +47,7 @@ constexpr int kSizeMul[10] = {3, 2, 3, 1, 4, 5, 2, 5, 3, 4};
 constexpr int kSizeDiv[10] = {5, 3, 4, 1, 3, 3, 1, 2, 1, 1};
 
 // sin(k degrees) * 32768, rounded, k = 0..90: the device's integer trig.
+// clang-format off
 constexpr int kSine[91] = {
     0,     572,   1144,  1715,  2286,  2856,  3425,  3993,  4560,  5126,  5690,  6252,  6813,  7371,
     7927,  8481,  9032,  9580,  10126, 10668, 11207, 11743, 12275, 12803, 13328, 13848, 14365, 14876,
@@ -93,6 +94,7 @@ struct Device {
   std::vector<const Edge*> active_edges;
   std::vector<int64_t> crossings;
 };
+// clang-format on
 
 Device g;
 
@@ -213,8 +215,7 @@ void ThinLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint16_t pattern, 
 
 // A line in screen coordinates; a thick one adds the lines one pixel either
 // side across its major axis, each with its own pattern and clipping.
-void DrawLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint16_t pattern, uint16_t thickness,
-              uint8_t colour) {
+void DrawLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint16_t pattern, uint16_t thickness, uint8_t colour) {
   ThinLine(x1, y1, x2, y2, pattern, colour);
   if (thickness != ThickWidth) return;
   if (std::llabs(x2 - x1) >= std::llabs(y2 - y1)) {
@@ -485,7 +486,7 @@ int64_t AspectRadius(uint16_t radius) { return int64_t{radius} * g.x_aspect / g.
 struct Seed {
   int16_t x, y;
   int16_t parent_left, parent_right, parent_y;  // the span that pushed it; parent_y -1: none
-  int8_t direction;                              // -1 up, +1 down: goes on only that way; 0 both
+  int8_t direction;                             // -1 up, +1 down: goes on only that way; 0 both
 };
 
 void Flood(int x, int y, uint8_t border) {
@@ -526,9 +527,9 @@ void Flood(int x, int y, uint8_t border) {
         const uint8_t p = At(nx, ny);
         const bool open = p != border && (blind || p != FillValue(nx, ny));
         if (open && !in_run && top < kFloodSeeds) {
-          stack[top++] = Seed{static_cast<int16_t>(nx), static_cast<int16_t>(ny), static_cast<int16_t>(left),
-                              static_cast<int16_t>(right), static_cast<int16_t>(s.y),
-                              static_cast<int8_t>(blind ? direction : 0)};
+          stack[top++] =
+              Seed{static_cast<int16_t>(nx),    static_cast<int16_t>(ny),  static_cast<int16_t>(left),
+                   static_cast<int16_t>(right), static_cast<int16_t>(s.y), static_cast<int8_t>(blind ? direction : 0)};
         }
         in_run = open;
       }
@@ -852,27 +853,24 @@ void Bar(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
 
 void DrawPoly(uint16_t count, const PointType* points) {
   if (!Begin()) return;
-  PolygonSegments(count, points, false, [](PointType a, PointType b) {
-    StyledLine(AbsX(a.X), AbsY(a.Y), AbsX(b.X), AbsY(b.Y));
-  });
+  PolygonSegments(count, points, false,
+                  [](PointType a, PointType b) { StyledLine(AbsX(a.X), AbsY(a.Y), AbsX(b.X), AbsY(b.Y)); });
 }
 
 void FillPoly(uint16_t count, const PointType* points) {
   if (!Begin()) return;
   const Rect r = Visible();
   if (g.fill_style != EmptyFill) {
-    PolygonSegments(count, points, true, [&r](PointType a, PointType b) {
-      AddEdge(r, AbsX(a.X), AbsY(a.Y), AbsX(b.X), AbsY(b.Y));
-    });
+    PolygonSegments(count, points, true,
+                    [&r](PointType a, PointType b) { AddEdge(r, AbsX(a.X), AbsY(a.Y), AbsX(b.X), AbsY(b.Y)); });
     ScanlineFill(r);
   }
   // The outline is drawn over the interior, but never in colour 0: the
   // reference pictures of real art agree on that to the pixel (a black
   // outline around coloured fills is nowhere to be seen in them).
   if (g.colour == 0) return;
-  PolygonSegments(count, points, true, [](PointType a, PointType b) {
-    StyledLine(AbsX(a.X), AbsY(a.Y), AbsX(b.X), AbsY(b.Y));
-  });
+  PolygonSegments(count, points, true,
+                  [](PointType a, PointType b) { StyledLine(AbsX(a.X), AbsY(a.Y), AbsX(b.X), AbsY(b.Y)); });
 }
 
 void Circle(int16_t x, int16_t y, uint16_t radius) {

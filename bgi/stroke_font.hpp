@@ -17,10 +17,10 @@ struct StrokePoint {
 // pixels of size 4); strokes are in stroke units, scale_num/scale_den font
 // units each.
 struct StrokeFont {
-  char name[5];      // internal name: "TRIP", "LITT", "SANS" or "GOTH"
-  int org_to_cap;    // baseline to the top of the tallest glyph
-  int org_to_dec;    // baseline to the bottom of the descenders (negative)
-  int first_char;    // codes first_char .. first_char + char_count - 1 exist
+  char name[5];    // internal name: "TRIP", "LITT", "SANS" or "GOTH"
+  int org_to_cap;  // baseline to the top of the tallest glyph
+  int org_to_dec;  // baseline to the bottom of the descenders (negative)
+  int first_char;  // codes first_char .. first_char + char_count - 1 exist
   int char_count;
   int scale_num, scale_den;
   const StrokePoint* points;

@@ -48,8 +48,7 @@ void SetTextMode(TextMode mode) {
 
 void SetWindow(int left, int top, int right, int bottom) {
   pc::Machine& m = M();
-  if (left < 1 || top < 1 || left > right || top > bottom || right > pc::kTextColumns ||
-      bottom > m.text_rows()) {
+  if (left < 1 || top < 1 || left > right || top > bottom || right > pc::kTextColumns || bottom > m.text_rows()) {
     return;
   }
   m.window() = pc::TextWindow{left - 1, top - 1, right - 1, bottom - 1};

@@ -5,12 +5,14 @@
 
 #include "common/console.hpp"
 
+// clang-format off
 const std::array<pc::Rgb6, 16> DefaultPalette = {{
     {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
     {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
     {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
     {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63},
 }};
+// clang-format on
 
 const std::array<uint8_t, 16> DacIndexTable = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
 
@@ -36,8 +38,8 @@ void Fade(FadeDirection direction) {
       m.PortOut(kDacWriteIndex, DacIndexTable[k]);
       const pc::Rgb6& c = DefaultPalette[k];
       for (uint8_t component : {c.r, c.g, c.b}) {
-        const int value = direction == FadeDirection::Out ? std::max(0, component - step)
-                                                          : std::min<int>(component, step);
+        const int value =
+            direction == FadeDirection::Out ? std::max(0, component - step) : std::min<int>(component, step);
         m.PortOut(kDacData, static_cast<uint8_t>(value));
       }
     }

@@ -120,22 +120,12 @@ void AnsiInterpreter::SetColours() {
 
 void AnsiInterpreter::CarryOut() {
   switch (FinalByte) {
-    case 'A':
-      CursorSteps(0, -1);
-      break;
-    case 'B':
-      CursorSteps(0, 1);
-      break;
-    case 'C':
-      CursorSteps(1, 0);
-      break;
-    case 'D':
-      CursorSteps(-1, 0);
-      break;
+    case 'A': CursorSteps(0, -1); break;
+    case 'B': CursorSteps(0, 1); break;
+    case 'C': CursorSteps(1, 0); break;
+    case 'D': CursorSteps(-1, 0); break;
     case 'H':
-    case 'f':
-      CursorPosition();
-      break;
+    case 'f': CursorPosition(); break;
     case 'J':
       if (ParamCount >= 1 && Params[1] == 2) {
         ResetColours();
@@ -144,20 +134,13 @@ void AnsiInterpreter::CarryOut() {
         ViewMoveCursor(1, 1);
       }
       break;
-    case 'K':
-      view_->ViewClearToLineEnd();
-      break;
-    case 'm':
-      SetColours();
-      break;
+    case 'K': view_->ViewClearToLineEnd(); break;
+    case 'm': SetColours(); break;
     case 's':
       SavedColumn = static_cast<uint16_t>(view_->ViewCursorColumn());
       SavedRow = static_cast<uint16_t>(view_->ViewCursorRow());
       break;
-    case 'u':
-      ViewMoveCursor(SavedColumn, SavedRow);
-      break;
-    default:
-      break;  // every other final byte is consumed and ignored
+    case 'u': ViewMoveCursor(SavedColumn, SavedRow); break;
+    default: break;  // every other final byte is consumed and ignored
   }
 }

@@ -22,7 +22,8 @@ enum EntryKind : uint8_t {
 // The last 64 bytes of an art file that carries a title and an author. The
 // leading end-of-text byte stops the art readers before the trailer.
 inline constexpr int InfoTrailerSize = 64;
-inline constexpr std::string_view InfoTrailerMagic = "\x1A" "CrvInfFmt01";
+inline constexpr std::string_view InfoTrailerMagic = "\x1A"
+                                                     "CrvInfFmt01";
 struct InfoTrailer {
   std::array<char, 12> magic;  // 0x1A, then "CrvInfFmt01", case included
   std::array<char, 30> title;

@@ -57,17 +57,12 @@ void CanvasView::LineFeed() {
 
 void CanvasView::ViewPutChar(uint8_t ch) {
   switch (ch) {
-    case 7:
-      return;  // the bell sounds; a picture has nothing to show of it
+    case 7: return;  // the bell sounds; a picture has nothing to show of it
     case 8:
       if (column_ > 1) --column_;
       return;
-    case 10:
-      LineFeed();
-      return;
-    case 13:
-      column_ = 1;
-      return;
+    case 10: LineFeed(); return;
+    case 13: column_ = 1; return;
     default: {
       uint8_t* cell = Cell(column_, row_);
       cell[0] = ch;

@@ -19,9 +19,7 @@ bool AnsiDisplay::Prepare(AnsiScreen screen) {
       ScreenRows = 25;
       view = &miniature_;
       break;
-    case AnsiScreen::Canvas:
-      view = &canvas_;
-      break;
+    case AnsiScreen::Canvas: view = &canvas_; break;
     default:
       SetTextMode(screen == AnsiScreen::Text80x50 ? TextMode::Colour80x50 : TextMode::Colour80x25);
       // The screen's height: the cursor stays on the last row that exists.

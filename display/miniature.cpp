@@ -76,12 +76,8 @@ void MiniPutChar(uint8_t code) {
       // wrap the 8-bit column to 255 and draw nowhere for a long while.
       if (MiniColumn > 0) --MiniColumn;
       break;
-    case 10:
-      ++MiniLine;
-      break;
-    case 13:
-      MiniColumn = 1;
-      break;
+    case 10: ++MiniLine; break;
+    case 13: MiniColumn = 1; break;
     default: {
       const uint16_t line = static_cast<uint16_t>(MiniScroll + MiniLine);
       const int band = line / kBandLines;

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "display/ansi_interpreter.hpp"
-#include "display/miniature.hpp"
 #include "display/display_state.hpp"
+#include "display/miniature.hpp"
 
 class MiniatureView final : public AnsiView {
  public:

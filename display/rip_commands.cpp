@@ -52,15 +52,9 @@ void ExecuteRipCommand(RipDevice& device) {
       device.SetViewPort(x1, y1, x2, y2, false);
       break;
     }
-    case '*':
-      device.ClearDevice();
-      break;
-    case 'E':
-      device.ClearViewPort();
-      break;
-    case 'c':
-      device.SetColor(UField());
-      break;
+    case '*': device.ClearDevice(); break;
+    case 'E': device.ClearViewPort(); break;
+    case 'c': device.SetColor(UField()); break;
     case 'p': {
       const uint16_t n = ReadPointList();
       device.FillPoly(n, Rip.PointList.data());
@@ -192,7 +186,6 @@ void ExecuteRipCommand(RipDevice& device) {
       device.SetTextStyle(font, direction, size);
       break;
     }
-    default:
-      break;  // not one of ours: skipped with its arguments
+    default: break;  // not one of ours: skipped with its arguments
   }
 }

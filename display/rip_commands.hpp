@@ -32,8 +32,7 @@ class RipDevice {
   virtual void Circle(int16_t x, int16_t y, uint16_t radius) = 0;
   virtual void Arc(int16_t x, int16_t y, uint16_t start, uint16_t end, uint16_t radius) = 0;
   virtual void PieSlice(int16_t x, int16_t y, uint16_t start, uint16_t end, uint16_t radius) = 0;
-  virtual void Ellipse(int16_t x, int16_t y, uint16_t start, uint16_t end, uint16_t x_radius,
-                       uint16_t y_radius) = 0;
+  virtual void Ellipse(int16_t x, int16_t y, uint16_t start, uint16_t end, uint16_t x_radius, uint16_t y_radius) = 0;
   virtual void FillEllipse(int16_t x, int16_t y, uint16_t x_radius, uint16_t y_radius) = 0;
   virtual void FloodFill(int16_t x, int16_t y, uint16_t border) = 0;
   virtual void PutPixel(int16_t x, int16_t y, uint16_t colour) = 0;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/machine.hpp"
 #include "display/rip_commands.hpp"
+#include "platform/machine.hpp"
 
 RipReaderState Rip;
 

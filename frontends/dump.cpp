@@ -7,13 +7,12 @@
 
 namespace frontends {
 
-bool WriteScreenDumps(const pc::Machine& m, const std::string& dir, const std::string& name,
-                      std::string* error) {
+bool WriteScreenDumps(const pc::Machine& m, const std::string& dir, const std::string& name, std::string* error) {
   const std::string base = (dir.empty() ? std::string(".") : dir) + "/" + name;
   pc::Picture picture;
   if (m.graphics()) {
-    const std::string mode = "graphics " + std::to_string(pc::kGraphicsWidth) + "x" +
-                             std::to_string(m.graphics_height()) + "\n";
+    const std::string mode =
+        "graphics " + std::to_string(pc::kGraphicsWidth) + "x" + std::to_string(m.graphics_height()) + "\n";
     if (!WriteWholeFile(base + ".txt", mode, error) || !WriteWholeFile(base + ".attr", "", error)) return false;
     pc::RenderPicture(m, picture);
     return WritePng(base + ".png", picture, error);

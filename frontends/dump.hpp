@@ -16,7 +16,6 @@ namespace frontends {
 // the framebuffer at its own size.
 // Each file is written whole or not at all (see WriteWholeFile). On failure
 // returns false and says why in `error`, if given.
-bool WriteScreenDumps(const pc::Machine& m, const std::string& dir, const std::string& name,
-                      std::string* error);
+bool WriteScreenDumps(const pc::Machine& m, const std::string& dir, const std::string& name, std::string* error);
 
 }  // namespace frontends

@@ -66,8 +66,8 @@ pc::CivilTime StartTime(const std::string& date, const std::string& time) {
   if (!date.empty()) {
     int y = 0, mo = 0, d = 0;
     char tail = 0;
-    if (std::sscanf(date.c_str(), "%4d-%2d-%2d%c", &y, &mo, &d, &tail) != 3 || y < 1980 || y > 2099 ||
-        mo < 1 || mo > 12 || d < 1 || d > DaysInMonth(y, mo)) {
+    if (std::sscanf(date.c_str(), "%4d-%2d-%2d%c", &y, &mo, &d, &tail) != 3 || y < 1980 || y > 2099 || mo < 1 ||
+        mo > 12 || d < 1 || d > DaysInMonth(y, mo)) {
       Refuse("CORVANTH_DATE must be a date YYYY-MM-DD from 1980 to 2099, not '" + date + "'");
     }
     start.year = y;
@@ -77,8 +77,8 @@ pc::CivilTime StartTime(const std::string& date, const std::string& time) {
   if (!time.empty()) {
     int h = 0, mi = 0, s = 0;
     char tail = 0;
-    if (std::sscanf(time.c_str(), "%2d:%2d:%2d%c", &h, &mi, &s, &tail) != 3 || h > 23 || mi > 59 ||
-        s > 59 || h < 0 || mi < 0 || s < 0) {
+    if (std::sscanf(time.c_str(), "%2d:%2d:%2d%c", &h, &mi, &s, &tail) != 3 || h > 23 || mi > 59 || s > 59 || h < 0 ||
+        mi < 0 || s < 0) {
       Refuse("CORVANTH_TIME must be HH:MM:SS, not '" + time + "'");
     }
     start.hour = h;

@@ -89,8 +89,7 @@ struct Layout {
 // Encodes to `file`, the image data coming from `rows`. On failure returns
 // false with libpng's or the system's reason in `reason` (never null: it is
 // the caller's, so that the longjmp leaves nothing of this frame to read).
-bool Encode(std::FILE* file, const Layout& layout, const std::function<void(png_structp)>& rows,
-            std::string* reason) {
+bool Encode(std::FILE* file, const Layout& layout, const std::function<void(png_structp)>& rows, std::string* reason) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, reason, OnPngError, OnPngWarning);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
   if (png == nullptr || info == nullptr) {
@@ -139,7 +138,8 @@ bool WriteIndexedPng(std::FILE* file, const std::string& name, const IndexedRows
   std::vector<png_byte> row((width + 1) / 2 + 1, 0);
   std::string reason;
   const Layout layout{picture.width * scale, picture.height * scale, 4, PNG_COLOR_TYPE_PALETTE, palette, true};
-  if (!Encode(file, layout, [&](png_structp png) { WriteScaledRows(png, picture, scale, row); }, &reason)) {
+  if (!Encode(
+          file, layout, [&](png_structp png) { WriteScaledRows(png, picture, scale, row); }, &reason)) {
     SetError(error, "cannot write " + name + ": " + reason);
     return false;
   }
@@ -171,7 +171,8 @@ bool WritePng(const std::string& path, const pc::Picture& picture, std::string* 
   return WriteWholeFile(
       path,
       [&](std::FILE* file, std::string* reason) {
-        return Encode(file, layout, [&](png_structp png) { png_write_image(png, rows.data()); }, reason);
+        return Encode(
+            file, layout, [&](png_structp png) { png_write_image(png, rows.data()); }, reason);
       },
       error);
 }

@@ -206,9 +206,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CloseGraph();
         if (!StartGraphics(in.Byte() & 1)) std::abort();
         break;
-      default:
-        GraphResult();
-        break;
+      default: GraphResult(); break;
     }
   }
   const uint8_t* fb = m.framebuffer();

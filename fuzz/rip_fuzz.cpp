@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/machine.hpp"
 #include "display/display.hpp"
+#include "platform/machine.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pc::machine().Reset(nullptr, nullptr);

@@ -7,8 +7,7 @@ namespace pc {
 namespace {
 
 int64_t SteadyNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
@@ -52,8 +51,7 @@ CivilTime HostLocalNow() {
   const std::time_t t = std::chrono::system_clock::to_time_t(now);
   std::tm tm{};
   localtime_r(&t, &tm);
-  const auto ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
   CivilTime c;
   c.year = tm.tm_year + 1900;
   c.month = tm.tm_mon + 1;
@@ -81,8 +79,8 @@ CivilTime RealClock::CivilAt(int64_t) const { return HostLocalNow(); }
 VirtualClock::VirtualClock() : VirtualClock(HostLocalNow()) {}
 
 VirtualClock::VirtualClock(const CivilTime& start)
-    : start_seconds_(DaysFromCivil(start.year, start.month, start.day) * 86400 +
-                     start.hour * 3600 + start.minute * 60 + start.second),
+    : start_seconds_(DaysFromCivil(start.year, start.month, start.day) * 86400 + start.hour * 3600 + start.minute * 60 +
+                     start.second),
       start_hundredths_(start.hundredths) {}
 
 CivilTime VirtualClock::CivilAt(int64_t machine_ns) const {

@@ -61,8 +61,7 @@ ReverseTable BuildReverse() {
   table[n++] = {kHouse, 0x7F};
   for (int i = 0; i < 128; ++i) table[n++] = {kHighHalf[i], static_cast<uint8_t>(0x80 + i)};
   for (const auto& [ch, code] : kAlternates) table[n++] = {ch, code};
-  std::sort(table.begin(), table.end(),
-            [](const ReverseEntry& a, const ReverseEntry& b) { return a.ch < b.ch; });
+  std::sort(table.begin(), table.end(), [](const ReverseEntry& a, const ReverseEntry& b) { return a.ch < b.ch; });
   return table;
 }
 
@@ -78,8 +77,8 @@ char32_t Cp437ToUnicode(uint8_t code) {
 int UnicodeToCp437(char32_t ch) {
   if (ch < 0x80) return static_cast<int>(ch);  // ASCII, controls included
   static const ReverseTable table = BuildReverse();
-  auto it = std::lower_bound(table.begin(), table.end(), ch,
-                             [](const ReverseEntry& e, char32_t c) { return e.ch < c; });
+  auto it =
+      std::lower_bound(table.begin(), table.end(), ch, [](const ReverseEntry& e, char32_t c) { return e.ch < c; });
   if (it != table.end() && it->ch == ch) return it->code;
   return -1;
 }

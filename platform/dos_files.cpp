@@ -97,42 +97,31 @@ auto RetryOnEintr(Fn fn) {
 
 int DosErrorFromErrno(int err, IoContext context) {
   switch (err) {
-    case 0:
-      return kDosOk;
-    case ENOENT:
-      return context == IoContext::Directory ? kDosPathNotFound : kDosFileNotFound;
+    case 0: return kDosOk;
+    case ENOENT: return context == IoContext::Directory ? kDosPathNotFound : kDosFileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
-    case ELOOP:
-      return kDosPathNotFound;
+    case ELOOP: return kDosPathNotFound;
     case EACCES:
     case EPERM:
     case EISDIR:
     case EEXIST:
     case EROFS:
     case ETXTBSY:
-    case ENXIO:
-      return kDosAccessDenied;
+    case ENXIO: return kDosAccessDenied;
     case EMFILE:
-    case ENFILE:
-      return kDosTooManyOpenFiles;
-    case EBADF:
-      return kDosInvalidHandle;
+    case ENFILE: return kDosTooManyOpenFiles;
+    case EBADF: return kDosInvalidHandle;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG:
-      return kDosWriteError;
+    case EFBIG: return kDosWriteError;
     default:
       // EIO and anything unforeseen: an I/O error in the direction at hand.
       switch (context) {
-        case IoContext::Write:
-          return kDosWriteError;
-        case IoContext::Read:
-          return kDosReadError;
-        case IoContext::OpenFile:
-          return kDosAccessDenied;
-        case IoContext::Directory:
-          return kDosPathNotFound;
+        case IoContext::Write: return kDosWriteError;
+        case IoContext::Read: return kDosReadError;
+        case IoContext::OpenFile: return kDosAccessDenied;
+        case IoContext::Directory: return kDosPathNotFound;
       }
       return kDosReadError;
   }
@@ -150,8 +139,7 @@ bool IsValidDosName(std::string_view name) {
   std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
   if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
   if (dot != std::string_view::npos && ext.empty()) return false;
-  return std::all_of(base.begin(), base.end(), IsDosNameChar) &&
-         std::all_of(ext.begin(), ext.end(), IsDosNameChar);
+  return std::all_of(base.begin(), base.end(), IsDosNameChar) && std::all_of(ext.begin(), ext.end(), IsDosNameChar);
 }
 
 size_t SearchRec::NameLength() const { return strnlen(name.data(), name.size()); }
@@ -187,8 +175,7 @@ int ByteFile::Size(uint32_t& size) const {
 int ByteFile::Seek(uint32_t position) {
   if (fd_ < 0) return kDosFileNotOpen;
   if (int e = owner_->FaultFor(DosOp::Seek, name_)) return e;
-  if (::lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0)
-    return DosErrorFromErrno(errno, IoContext::Read);
+  if (::lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) return DosErrorFromErrno(errno, IoContext::Read);
   return kDosOk;
 }
 
@@ -676,14 +663,12 @@ int DosFiles::CreateText(std::string_view name, TextWriter& file) {
     if (!S_ISREG(st.st_mode)) return kDosAccessDenied;
     // DOS refuses to rewrite a read-only file, whoever runs the program.
     if ((st.st_mode & S_IWUSR) == 0) return kDosAccessDenied;
-    f = RetryOnEintr(
-        [&] { return ::open(path.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
+    f = RetryOnEintr([&] { return ::open(path.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
   } else {
     if (!is_new && errno != ENOENT) return DosErrorFromErrno(errno, IoContext::OpenFile);
     // O_EXCL: never write through a link or over a file that appeared under
     // another DOS name since the look-up.
-    f = RetryOnEintr(
-        [&] { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666); });
+    f = RetryOnEintr([&] { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666); });
   }
   if (f < 0) return DosErrorFromErrno(errno, IoContext::OpenFile);
   if (::fstat(f, &st) != 0 || !S_ISREG(st.st_mode)) {

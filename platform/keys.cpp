@@ -14,10 +14,12 @@ struct Named {
 
 // The keys named in scripts beside the extended keys, whose names are in
 // their own table.
+// clang-format off
 constexpr std::array<Named, 5> kNamedKeys = {{
     {"Enter", {13, kScanEnter}}, {"Esc", {27, kScanEsc}},         {"Space", {' ', kScanSpace}},
     {"Tab", {9, kScanTab}},      {"Backspace", {8, kScanBackspace}},
 }};
+// clang-format on
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -56,9 +58,7 @@ constexpr std::array<uint8_t, 128> kAsciiScan = MakeAsciiScanTable();
 
 uint8_t ScanCodeForCharacter(uint8_t c) { return c < 0x80 ? kAsciiScan[c] : 0; }
 
-Keystroke CtrlKeystroke(uint8_t letter) {
-  return {static_cast<uint8_t>(letter & 0x1F), ScanCodeForCharacter(letter)};
-}
+Keystroke CtrlKeystroke(uint8_t letter) { return {static_cast<uint8_t>(letter & 0x1F), ScanCodeForCharacter(letter)}; }
 
 Keystroke AltKeystroke(uint8_t c) {
   if (c >= '1' && c <= '9') return {0, static_cast<uint8_t>(0x78 + c - '1')};

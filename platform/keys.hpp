@@ -28,10 +28,12 @@ inline constexpr uint8_t kScanAltTab = 0xA5;
 
 // The cursor, editing and function keys. They type no character: each has
 // a scan code of its own plain, with Shift, with Ctrl and with Alt.
+// clang-format off
 enum class ExtendedKey : uint8_t {
   Up, Down, Left, Right, Home, End, PgUp, PgDn, Ins, Del,
   F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
 };
+// clang-format on
 
 struct ExtendedKeyCodes {
   ExtendedKey key;
@@ -41,6 +43,7 @@ struct ExtendedKeyCodes {
 
 // The table, in the order of ExtendedKey. The grey cursor keys keep their
 // plain code under Shift.
+// clang-format off
 inline constexpr std::array<ExtendedKeyCodes, 22> kExtendedKeys = {{
     //                   name     plain shift ctrl  alt
     {ExtendedKey::Up,    "Up",    0x48, 0x48, 0x8D, 0x98},
@@ -66,6 +69,7 @@ inline constexpr std::array<ExtendedKeyCodes, 22> kExtendedKeys = {{
     {ExtendedKey::F11,   "F11",   0x85, 0x87, 0x89, 0x8B},
     {ExtendedKey::F12,   "F12",   0x86, 0x88, 0x8A, 0x8C},
 }};
+// clang-format on
 
 static_assert(
     [] {
@@ -90,18 +94,14 @@ constexpr Keystroke ExtendedKeystroke(ExtendedKey key, Modifiers held) {
 }
 
 // F1..F12 by number.
-constexpr ExtendedKey FunctionKey(int n) {
-  return static_cast<ExtendedKey>(static_cast<int>(ExtendedKey::F1) + n - 1);
-}
+constexpr ExtendedKey FunctionKey(int n) { return static_cast<ExtendedKey>(static_cast<int>(ExtendedKey::F1) + n - 1); }
 
 // The scan code of the key that types `character` on a US keyboard (0 for
 // characters beyond ASCII, which no key types directly).
 uint8_t ScanCodeForCharacter(uint8_t character);
 
 // A printable character typed as itself.
-inline Keystroke CharacterKey(uint8_t character) {
-  return {character, ScanCodeForCharacter(character)};
-}
+inline Keystroke CharacterKey(uint8_t character) { return {character, ScanCodeForCharacter(character)}; }
 
 // Ctrl held with a letter key (either case): the control character 1..26
 // and the letter's scan code.

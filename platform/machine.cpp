@@ -149,8 +149,7 @@ void Machine::PortOut(uint16_t port, uint8_t value) {
       NoteOutput();
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -175,8 +174,7 @@ uint8_t Machine::ReadPort(uint16_t port) {
       SleepUntil((t / kFrameNs + 1) * kFrameNs);
       return 0x00;
     }
-    case 0x3C8:
-      return dac_write_index_;
+    case 0x3C8: return dac_write_index_;
     case 0x3C9: {
       const Rgb6& entry = dac_[dac_read_index_];
       const uint8_t v = dac_read_component_ == 0 ? entry.r : dac_read_component_ == 1 ? entry.g : entry.b;
@@ -186,8 +184,7 @@ uint8_t Machine::ReadPort(uint16_t port) {
       }
       return v;
     }
-    default:
-      return 0xFF;
+    default: return 0xFF;
   }
 }
 
@@ -244,9 +241,7 @@ void Machine::ConsoleWrite(uint8_t ch) {
     case 8:
       if (column > window_.left) --column;
       break;
-    case 13:
-      column = window_.left;
-      break;
+    case 13: column = window_.left; break;
     default:  // 10
       ++row;
       break;

@@ -74,12 +74,12 @@ inline constexpr int kExitScriptEnded = 124;
 // Display timing of the VGA text and EGA modes on a VGA: 449 lines of 900 dots
 // at 28.322 MHz, 70.086 frames a second; the vertical retrace pulse lasts two
 // lines.
-inline constexpr int64_t kFrameNs = 14'268'061;   // 404100 dots / 28.322 MHz
-inline constexpr int64_t kRetraceNs = 63'557;     // 1800 dots
-inline constexpr int64_t kPortAccessNs = 1'000;   // one ISA I/O cycle
-inline constexpr int64_t kKeyPollNs = 1'000;      // a BIOS keyboard status call
-inline constexpr int kBlinkFrames = 16;           // blink phase length
-inline constexpr uint32_t kIdlePolls = 64;        // quiet key polls that make a program idle
+inline constexpr int64_t kFrameNs = 14'268'061;  // 404100 dots / 28.322 MHz
+inline constexpr int64_t kRetraceNs = 63'557;    // 1800 dots
+inline constexpr int64_t kPortAccessNs = 1'000;  // one ISA I/O cycle
+inline constexpr int64_t kKeyPollNs = 1'000;     // a BIOS keyboard status call
+inline constexpr int kBlinkFrames = 16;          // blink phase length
+inline constexpr uint32_t kIdlePolls = 64;       // quiet key polls that make a program idle
 
 class Machine {
  public:

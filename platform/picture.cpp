@@ -123,8 +123,8 @@ void PutTextScreen(const Machine& m, const Pixel (&colours)[16], const PictureOp
   PutTextCells(m.text_memory(), kTextColumns, rows, tall, colours, m.blink_enabled(), options, pixels.data(), width);
 
   const Cursor& cursor = m.cursor();
-  if (options.show_cursor && cursor.visible && cursor.column >= 0 && cursor.column < kTextColumns &&
-      cursor.row >= 0 && cursor.row < rows) {
+  if (options.show_cursor && cursor.visible && cursor.column >= 0 && cursor.column < kTextColumns && cursor.row >= 0 &&
+      cursor.row < rows) {
     const Pixel fg = colours[m.attr_at(cursor.column, cursor.row) & 0x0F];
     const int top = tall ? kCursorTop16 : kCursorTop8;
     const int bottom = tall ? kCursorBottom16 : kCursorBottom8;
@@ -141,8 +141,7 @@ constexpr uint8_t kColourNumbers[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12
 
 uint32_t DacColour(const Machine& m, int dac_index) {
   const Rgb6& c = m.dac()[static_cast<size_t>(dac_index & 0xFF)];
-  return (uint32_t{Dac6To8(c.r & 0x3F)} << 16) | (uint32_t{Dac6To8(c.g & 0x3F)} << 8) |
-         Dac6To8(c.b & 0x3F);
+  return (uint32_t{Dac6To8(c.r & 0x3F)} << 16) | (uint32_t{Dac6To8(c.g & 0x3F)} << 8) | Dac6To8(c.b & 0x3F);
 }
 
 uint32_t TextColour(const Machine& m, int colour) {

@@ -74,8 +74,7 @@ void SoundMixer::Render(int16_t* stereo, int frames) {
   rendered_ += frames;
 }
 
-std::vector<int16_t> RenderTones(const std::vector<ToneEvent>& events, int rate, int64_t from_ns,
-                                 int64_t to_ns) {
+std::vector<int16_t> RenderTones(const std::vector<ToneEvent>& events, int rate, int64_t from_ns, int64_t to_ns) {
   SoundMixer mixer(rate, 0);
   mixer.Anchor(from_ns, 0);
   int hz = 0;

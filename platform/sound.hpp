@@ -58,7 +58,6 @@ class SoundMixer {
 };
 
 // Renders the speaker of a recorded run, mono, from `from_ns` to `to_ns`.
-std::vector<int16_t> RenderTones(const std::vector<ToneEvent>& events, int rate, int64_t from_ns,
-                                 int64_t to_ns);
+std::vector<int16_t> RenderTones(const std::vector<ToneEvent>& events, int rate, int64_t from_ns, int64_t to_ns);
 
 }  // namespace pc

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "common/console.hpp"
-#include "platform/dos_files.hpp"
-#include "platform/machine.hpp"
 #include "display/ansi_interpreter.hpp"
 #include "display/art_reader.hpp"
-#include "display/text_console_view.hpp"
 #include "display/display_state.hpp"
+#include "display/text_console_view.hpp"
+#include "platform/dos_files.hpp"
+#include "platform/machine.hpp"
 
 namespace fs = std::filesystem;
 
@@ -130,9 +130,7 @@ TEST_F(ArtTest, AFileThatShrankIsARunTimeError) {
 }
 
 TEST_F(ArtTest, FilesOfTwoGigabytesOrMoreReadAsTheirFirst2147483647Bytes) {
-  {
-    std::ofstream(dir_ / "BIG.ANS", std::ios::binary);
-  }
+  { std::ofstream(dir_ / "BIG.ANS", std::ios::binary); }
   fs::resize_file(dir_ / "BIG.ANS", 3ULL << 30);  // sparse: reads as NULs
   ASSERT_TRUE(OpenArtFile("BIG.ANS"));
   EXPECT_EQ(BytesLeft(), INT32_MAX);
@@ -173,6 +171,7 @@ TEST_F(InterpreterTest, CursorMovesAndPositions) {
     const char* bytes;
     int column, row;
   };
+  // clang-format off
   const Case cases[] = {
       {"\x1b[10;10H\x1b[0C", 10, 10},   {"\x1b[10;10H\x1b[C", 11, 10},   {"\x1b[10;10H\x1b[200C", 80, 10},
       {"\x1b[5;1H\x1b[D", 1, 5},        {"\x1b[5;5H\x1b[3D", 2, 5},      {"\x1b[1;7H\x1b[A", 7, 1},
@@ -181,6 +180,7 @@ TEST_F(InterpreterTest, CursorMovesAndPositions) {
       {"\x1b[5;5H\x1b[5;H", 1, 1},      {"\x1b[99;99H", 80, 25},         {"\x1b[5;5H\x1b[1;2;3H", 5, 5},
       {"\x1b[7;9H\x1b[s\x1b[H\x1b[u", 9, 7}, {"\x1b[0;0H", 1, 1},        {"\x1b[12;40f", 40, 12},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
     FreshDisplay();
@@ -202,6 +202,7 @@ TEST_F(InterpreterTest, Colours) {
     const char* bytes;
     uint8_t attribute;  // of the "x" written last
   };
+  // clang-format off
   const Case cases[] = {
       {"\x1b[1;5;34;43mx", 0xE9},
       {"\x1b[31m\x1b[mx", 0x04},            // ESC[m changes nothing
@@ -215,6 +216,7 @@ TEST_F(InterpreterTest, Colours) {
       {"\x1b[5;22;25mx", 0x87},             // only 0 turns blink off
       {"\x1b[1;32;?mx", 0x07},              // "?" is the digit 0
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
     FreshDisplay();
@@ -251,6 +253,7 @@ TEST_F(InterpreterTest, OddStreams) {
     std::string row1;
     int column;
   };
+  // clang-format off
   const Case cases[] = {
       {"ESC and the byte after it are dropped", "\x1bxAB", "AB  ", 3},
       {"unknown final bytes are consumed", "\x1b[?7hA\x1b[3zB", "AB  ", 3},
@@ -260,6 +263,7 @@ TEST_F(InterpreterTest, OddStreams) {
       {"a space ends the parameters", "\x1b[1 A", "A   ", 2},
       {"digits past 255 of one parameter are dropped", "\x1b[" + std::string(300, '1') + "mA", "A   ", 2},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FreshDisplay();

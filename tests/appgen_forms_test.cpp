@@ -31,6 +31,7 @@ struct FormLayout {
 
 // The field layouts every form image and every answer rely on, written out
 // here once more so that a slip in the built-in table shows.
+// clang-format off
 const FormLayout kLayouts[kFormCount] = {
     {9, {{34, 6, 20}, {37, 7, 17}, {41, 8, 12}, {35, 12, 19}, {43, 13, 11}, {37, 14, 8}, {39, 18, 15}, {42, 19, 12},
          {44, 20, 10}}},  // General
@@ -51,6 +52,7 @@ const FormLayout kLayouts[kFormCount] = {
           {17, 15, 47}, {17, 16, 47}, {17, 17, 47}, {17, 18, 47}, {17, 19, 47}, {17, 20, 47},
           {17, 21, 47}}},  // Comments
 };
+// clang-format on
 
 TEST(FormTable, BuildFormRecordsReadsEveryFormsFieldsInOrder) {
   size_t bytes = 0;

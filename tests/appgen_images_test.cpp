@@ -91,6 +91,7 @@ struct Label {
   int gap = 0;  // blanks between the label and the field
 };
 
+// clang-format off
 const Label kLabels[] = {
     {1, 34, 6, "Handle:"}, {1, 37, 7, "Real Name:"}, {1, 41, 8, "Voice Phone #:"}, {1, 35, 12, "Address:"},
     {1, 43, 13, "Country/St/City:"}, {1, 37, 14, "Birthdate:"}, {1, 39, 18, "Past Affils:"},
@@ -127,6 +128,7 @@ const Label kLabels[] = {
     {8, 40, 18, "Modem type (brand/speed):"}, {8, 41, 19, "Do you call long distance:"},
     {8, 29, 20, "Do you phreak:"},
 };
+// clang-format on
 
 TEST(AppgenImages, LabelsEndJustLeftOfTheirFields) {
   for (const Label& l : kLabels) {
@@ -185,8 +187,7 @@ TEST(AppgenImages, ClosingScreenNamesTheBoardAndTheUploadAccount) {
     const std::string line = Text(ThanksImage, 24, row, 57);
     const auto digits =
         std::count_if(line.begin(), line.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
-    EXPECT_GE(digits, 7)
-        << "row " << row << ": " << line;
+    EXPECT_GE(digits, 7) << "row " << row << ": " << line;
   }
   // Account and password, each labelled and in double quotes.
   for (int row : {19, 20}) {

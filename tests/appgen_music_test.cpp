@@ -161,6 +161,7 @@ struct PromptCase {
   bool plays;
 };
 
+// clang-format off
 const PromptCase kPromptCases[] = {
     {"Sound Blaster, no module", ModuleFile::Missing, true, "s", "S", "File Error, Not Playing", false, false},
     {"PC speaker, no module: still muted", ModuleFile::Missing, true, "p", "P", "File Error, Not Playing", true,
@@ -175,6 +176,7 @@ const PromptCase kPromptCases[] = {
     {"arrows, function keys and other letters are ignored", ModuleFile::Missing, true,
      "Down Del End PgDn F1 x 7 Esc Enter s", "S", "File Error, Not Playing", false, false},
 };
+// clang-format on
 
 bool g_muted_after_prompt = false;
 bool g_playing_after_prompt = false;

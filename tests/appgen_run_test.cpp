@@ -109,8 +109,15 @@ TEST(AppgenRun, AFullApplicationIsWrittenAsTheScreensShowedIt) {
   const fs::path dir = FreshDir("full");
   // The General form answered field by field to the end, an over-long
   // handle and a letter beyond ASCII among them.
-  const std::vector<std::string> general = {"Zephyrin the Unbelievably Long", "Zoë Quill", "503-555-0123",
-                                            "12 Elm St.", "USA/OR/Salem", "06/01/76", "Lowlight, Vex", "none", "3"};
+  const std::vector<std::string> general = {"Zephyrin the Unbelievably Long",
+                                            "Zoë Quill",
+                                            "503-555-0123",
+                                            "12 Elm St.",
+                                            "USA/OR/Salem",
+                                            "06/01/76",
+                                            "Lowlight, Vex",
+                                            "none",
+                                            "3"};
   std::string keys = "n Enter Down Down Down Down Ctrl+Enter ";
   for (const std::string& answer : general) keys += Typed(answer) + "Enter ";
   // The Coder form: two fields, back up to the first to add to it, leave.
@@ -123,10 +130,9 @@ TEST(AppgenRun, AFullApplicationIsWrittenAsTheScreensShowedIt) {
 
   std::map<int, std::string> general_answers;
   for (size_t i = 0; i < general.size(); ++i) general_answers[static_cast<int>(i + 1)] = general[i];
-  const std::string expected =
-      FormLines(FormImage1, 1, general_answers) +
-      FormLines(FormImage6, 6, {{1, "two years and a half"}, {2, "C, Pascal, asm"}}) +
-      FormLines(FormImage9, 9, {{1, "Thanks for the look!"}, {2, "Greets to all \u2261 Zoë"}});
+  const std::string expected = FormLines(FormImage1, 1, general_answers) +
+                               FormLines(FormImage6, 6, {{1, "two years and a half"}, {2, "C, Pascal, asm"}}) +
+                               FormLines(FormImage9, 9, {{1, "Thanks for the look!"}, {2, "Greets to all \u2261 Zoë"}});
   const std::string written = ReadFile(dir / "CORVANTH.APP");
   EXPECT_EQ(written.size(), 6150u);
   EXPECT_EQ(written, expected);
@@ -206,8 +212,7 @@ TEST(AppgenRun, AnEarlierApplicationIsReplaced) {
 // chosen.
 TEST(AppgenRun, KeysTypedBeforeTheIntroIsUpAreSwallowed) {
   const fs::path dir = FreshDir("early");
-  const Outcome out =
-      RunAppgen(dir, "n wait=300 Down wait=300 Down wait=300 Enter snap=menu Enter Esc Esc Esc");
+  const Outcome out = RunAppgen(dir, "n wait=300 Down wait=300 Down wait=300 Enter snap=menu Enter Esc Esc Esc");
   ASSERT_EQ(out.status, 0) << out.stderr_text;
   const std::vector<std::string> menu = Lines(ReadFile(dir.string() + "-dumps/menu.txt"));
   ASSERT_EQ(menu.size(), 25u);

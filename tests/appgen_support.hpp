@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "test_files.hpp"
 #include "frontends/headless/key_script.hpp"
 #include "platform/clock.hpp"
 #include "platform/dos_files.hpp"
@@ -21,6 +20,7 @@
 #include "platform/machine.hpp"
 #include "platform/program.hpp"
 #include "platform/sound.hpp"
+#include "test_files.hpp"
 #include "tools/mod_writer.hpp"
 
 namespace appgen_test {
@@ -36,8 +36,8 @@ inline void WriteFile(const fs::path& path, const std::string& bytes) {
 }
 
 inline void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 // Types a key script, one key each time the program waits with nothing

@@ -9,14 +9,13 @@
 #include <fstream>
 #include <string>
 
-#include "test_files.hpp"
 #include "frontends/png.hpp"
+#include "test_files.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
 using test_files::ReadFile;
-
 
 const std::string kBin = CORVANTH_BIN_DIR;
 const std::string kCorpus = std::string(CORVANTH_SOURCE_DIR) + "/../shared/corpus/";
@@ -44,9 +43,8 @@ std::string Trailer(const std::string& title, const std::string& author, char ki
 class ArtrenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("corvanth-artrender-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() / ("corvanth-artrender-" + std::to_string(getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "shots");
   }
@@ -66,7 +64,8 @@ class ArtrenderTest : public ::testing::Test {
   // art/, where its list is ".", "..", then the files.
   pc::Picture Viewer(const std::string& keys) {
     const int code = Shell("cd art && CORVANTH_FRONTEND=headless CORVANTH_DATE=1994-06-01 CORVANTH_DUMP_DIR=../shots "
-                           "CORVANTH_KEYS='" + keys + "' '" + kBin + "/viewer'");
+                           "CORVANTH_KEYS='" +
+                           keys + "' '" + kBin + "/viewer'");
     EXPECT_EQ(code, 124) << "the script ends while the viewer waits";
     return Png("shots/shown.png");
   }
@@ -94,10 +93,10 @@ int Differences(const pc::Picture& a, const pc::Picture& b, int rows) {
 TEST_F(ArtrenderTest, DrawsWhatTheViewerShows) {
   struct Case {
     const char* corpus_file;
-    const char* name;         // as the viewer lists it
-    const char* view_keys;    // view mode changes before the display
+    const char* name;       // as the viewer lists it
+    const char* view_keys;  // view mode changes before the display
     const char* mode;
-    int name_row_height;      // the viewer's name row, left out of the match
+    int name_row_height;  // the viewer's name row, left out of the match
   };
   const Case cases[] = {
       {"ACID-100_DA-ANIME.ANS", "ART.ANS", "", "80x25", 16},
@@ -149,6 +148,7 @@ TEST_F(ArtrenderTest, CanvasKeepsEveryLineOfALongScroller) {
 TEST_F(ArtrenderTest, SauceAndTrailerAreNeverDrawn) {
   const std::string art = "\x1b[1;31mRED\x1b[0m art";
   Write("PLAIN.ANS", art);
+  // clang-format off
   const struct {
     const char* name;
     std::string bytes;
@@ -164,6 +164,7 @@ TEST_F(ArtrenderTest, SauceAndTrailerAreNeverDrawn) {
       {"TRAILER.ANS", art + Trailer("Title", "Author", 0)},
       {"BOTH.ANS", art + "\x1A" + Sauce("Title", "Author", "Group") + Trailer("Title", "Author", 0)},
   };
+  // clang-format on
   for (const char* mode : {"80x25", "canvas"}) {
     ASSERT_EQ(Artrender(std::string("--mode ") + mode + " PLAIN.ANS"), 0) << Err();
     const pc::Picture plain = Png("PLAIN.ANS.png");
@@ -260,9 +261,9 @@ TEST_F(ArtrenderTest, StandardInputToStandardOutputAndIntoADirectory) {
 
 TEST_F(ArtrenderTest, BadOptionsGiveTheUsageAndStatus2) {
   Write("ART.ANS", "x");
-  for (const char* arguments : {"", "--mode foo ART.ANS", "--mode", "--font 7 ART.ANS", "--scale 0 ART.ANS",
-                                "--scale 99 ART.ANS", "-j 0 ART.ANS", "-jx ART.ANS", "--kind gif ART.ANS",
-                                "--bogus ART.ANS", "- - ", "-o nowhere ART.ANS"}) {
+  for (const char* arguments :
+       {"", "--mode foo ART.ANS", "--mode", "--font 7 ART.ANS", "--scale 0 ART.ANS", "--scale 99 ART.ANS",
+        "-j 0 ART.ANS", "-jx ART.ANS", "--kind gif ART.ANS", "--bogus ART.ANS", "- - ", "-o nowhere ART.ANS"}) {
     SCOPED_TRACE(arguments);
     EXPECT_EQ(Artrender(arguments), 2);
     EXPECT_NE(Err().find("usage: artrender"), std::string::npos);

@@ -41,7 +41,8 @@ TEST_F(BgiGolden, EachFontAtSizes1To10BothWays) {
     ClearDevice();
     SetColor(15);
     SetTextStyle(f.font, HorizDir, 1);
-    OutTextXY(4, 4, "Size 1: The quick brown fox jumps over the lazy dog 0123456789 !\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~");
+    OutTextXY(4, 4,
+              "Size 1: The quick brown fox jumps over the lazy dog 0123456789 !\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~");
     SetColor(14);
     SetTextStyle(f.font, HorizDir, 4);
     OutTextXY(4, 40, "Size 4: Agq,Wj");
@@ -110,7 +111,8 @@ TEST_F(BgiGolden, EveryPrimitivePatternAndStyle) {
   SetColor(15);
   SetFillStyle(WideDotFill, 11);
   FillPoly(10, kStar);
-  static const PointType kFigures[] = {{220, 170}, {260, 170}, {240, 200}, {220, 170}, {270, 175}, {300, 240}, {230, 235}};
+  static const PointType kFigures[] = {{220, 170}, {260, 170}, {240, 200}, {220, 170},
+                                       {270, 175}, {300, 240}, {230, 235}};
   DrawPoly(7, kFigures);
   SetColor(13);
   Rectangle(320, 170, 420, 240);

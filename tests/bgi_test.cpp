@@ -182,6 +182,7 @@ TEST_F(Bgi, LinesInEveryOctantRunFromTheUpperEndAndDrawBothEnds) {
 }
 
 TEST_F(Bgi, LineStylesCountFromTheLinesStart) {
+  // clang-format off
   const struct {
     uint16_t style, pattern;
     std::function<void()> draw;
@@ -203,6 +204,7 @@ TEST_F(Bgi, LineStylesCountFromTheLinesStart) {
       // Each side of a rectangle starts afresh.
       {DottedLn, 0, [] { Rectangle(0, 0, 9, 9); }, 9, 0, 0, 1, "..##..##.."},
   };
+  // clang-format on
   for (const auto& c : cases) {
     ClearDevice();
     SetLineStyle(c.style, c.pattern, NormWidth);
@@ -310,6 +312,7 @@ TEST_F(Bgi, FillPatternsAlignToTheScreenAndPaintTheirZerosInTheBackground) {
 // ---- Ellipses and arcs ---------------------------------------------------------------------
 
 TEST_F(Bgi, CirclesAndEllipsesFollowTheDevicesRasterAndTheEgaAspect) {
+  // clang-format off
   const struct {
     std::function<void()> draw;
     int a, b;  // the block around the centre (20, 20)
@@ -342,6 +345,7 @@ TEST_F(Bgi, CirclesAndEllipsesFollowTheDevicesRasterAndTheEgaAspect) {
       // Radii of 0 count as 1.
       {[] { Ellipse(20, 20, 0, 360, 0, 0); }, 1, 1, {".#.", "#.#", ".#."}},
   };
+  // clang-format on
   for (size_t i = 0; i < std::size(cases); ++i) {
     const auto& c = cases[i];
     ClearDevice();
@@ -353,6 +357,7 @@ TEST_F(Bgi, CirclesAndEllipsesFollowTheDevicesRasterAndTheEgaAspect) {
   }
   // Larger radii where the raster's decisions tie: a quarter of each, as
   // offsets from the centre.
+  // clang-format off
   const struct {
     uint16_t a, b;
     std::vector<std::pair<int, int>> quarter;
@@ -362,6 +367,7 @@ TEST_F(Bgi, CirclesAndEllipsesFollowTheDevicesRasterAndTheEgaAspect) {
       {12, 17, {{0, 17}, {1, 17}, {2, 17}, {3, 16}, {4, 16}, {5, 15}, {6, 15}, {7, 14}, {8, 13}, {9, 12}, {9, 11},
                 {10, 10}, {10, 9}, {11, 8}, {11, 7}, {11, 6}, {11, 5}, {12, 4}, {12, 3}, {12, 2}, {12, 1}, {12, 0}}},
   };
+  // clang-format on
   for (const auto& t : ties) {
     ClearDevice();
     Ellipse(100, 100, 0, 360, t.a, t.b);
@@ -375,9 +381,9 @@ TEST_F(Bgi, CirclesAndEllipsesFollowTheDevicesRasterAndTheEgaAspect) {
   ClearDevice();
   SetFillStyle(SolidFill, 2);
   FillEllipse(20, 20, 6, 3);
-  EXPECT_EQ(Block(14, 17, 13, 7), (std::vector<std::string>{"...#######...", ".##2222222##.", "#22222222222#",
-                                                            "#22222222222#", "#22222222222#", ".##2222222##.",
-                                                            "...#######..."}));
+  EXPECT_EQ(Block(14, 17, 13, 7),
+            (std::vector<std::string>{"...#######...", ".##2222222##.", "#22222222222#", "#22222222222#",
+                                      "#22222222222#", ".##2222222##.", "...#######..."}));
 }
 
 // Thin ellipses are clipped pixel by pixel, so a viewport shows exactly the
@@ -508,8 +514,8 @@ TEST_F(Bgi, FillPolyFillsByTheScanlineRuleThenDrawsTheOutline) {
   for (const auto& c : cases) {
     ClearDevice();
     FillPoly(static_cast<uint16_t>(c.points.size()), c.points.data());
-    std::vector<std::string> picture = Block(0, 0, static_cast<int>(c.picture[0].size()),
-                                             static_cast<int>(c.picture.size()));
+    std::vector<std::string> picture =
+        Block(0, 0, static_cast<int>(c.picture[0].size()), static_cast<int>(c.picture.size()));
     for (std::string& row : picture) std::replace(row.begin(), row.end(), '#', 'O');
     EXPECT_EQ(picture, c.picture);
   }
@@ -543,8 +549,8 @@ TEST_F(Bgi, PolygonsSplitIntoFiguresWhereAVertexRepeatsItsFiguresFirst) {
   // line to it; a first vertex repeated at once is ignored.
   const PointType points[] = {{1, 1}, {1, 1}, {6, 1}, {1, 4}, {1, 1}, {9, 1}, {9, 4}};
   DrawPoly(7, points);
-  EXPECT_EQ(Block(0, 0, 11, 6), (std::vector<std::string>{"...........", ".######..#.", ".#..##...#.",
-                                                          ".###.....#.", ".#.......#.", "..........."}));
+  EXPECT_EQ(Block(0, 0, 11, 6), (std::vector<std::string>{"...........", ".######..#.", ".#..##...#.", ".###.....#.",
+                                                          ".#.......#.", "..........."}));
   // DrawPoly leaves a figure open; FillPoly closes the last one.
   ClearDevice();
   const PointType open[] = {{1, 1}, {8, 1}, {8, 4}};
@@ -661,6 +667,7 @@ TEST_F(Bgi, FloodFillOfTheWholeScreenCompletesInEveryPattern) {
 
 TEST_F(Bgi, ViewportCoordinatesAndClippingAtEveryEdge) {
   // Viewport 100,50 to 199,149; each line runs 10 pixels out across one edge.
+  // clang-format off
   const struct {
     int16_t x1, y1, x2, y2;
     int inside_x, inside_y;    // the last pixel inside (absolute)
@@ -671,6 +678,7 @@ TEST_F(Bgi, ViewportCoordinatesAndClippingAtEveryEdge) {
       {20, 5, 20, -10, 120, 50, 120, 49},    // top
       {20, 90, 20, 109, 120, 149, 120, 150}, // bottom
   };
+  // clang-format on
   for (const bool clip : {true, false}) {
     for (const auto& c : cases) {
       ClearDevice();
@@ -690,8 +698,8 @@ TEST_F(Bgi, ViewportCoordinatesAndClippingAtEveryEdge) {
   EXPECT_EQ(Run(100, 100, 1, 0, 10), "#####.....");
   EXPECT_EQ(Run(100, 101, 1, 0, 10), ".....#####");
   // Off the screen or inside out, a viewport is refused and the old one stays.
-  const int16_t bad[][4] = {{-1, 0, 10, 10}, {0, -1, 10, 10}, {0, 0, 640, 10}, {0, 0, 10, 350}, {10, 0, 9, 10},
-                            {0, 10, 10, 9}};
+  const int16_t bad[][4] = {{-1, 0, 10, 10}, {0, -1, 10, 10}, {0, 0, 640, 10},
+                            {0, 0, 10, 350}, {10, 0, 9, 10},  {0, 10, 10, 9}};
   for (const auto& v : bad) {
     SetViewPort(v[0], v[1], v[2], v[3], true);
     EXPECT_EQ(GraphResult(), grError) << v[0] << "," << v[1] << "," << v[2] << "," << v[3];
@@ -728,8 +736,8 @@ TEST_F(Bgi, PaletteChangesRecolourWhatIsAlreadyDrawn) {
 
   PaletteType palette{16, {}};
   for (int i = 0; i < 16; ++i) palette.Colors[static_cast<size_t>(i)] = -1;
-  palette.Colors[1] = 36;   // rgbRGB 100100: red at a third and at two thirds
-  palette.Colors[2] = 64;   // not an EGA colour: left alone
+  palette.Colors[1] = 36;  // rgbRGB 100100: red at a third and at two thirds
+  palette.Colors[2] = 64;  // not an EGA colour: left alone
   palette.Colors[4] = -2;
   SetAllPalette(palette);
   EXPECT_EQ(GraphResult(), grOk);
@@ -752,6 +760,7 @@ TEST_F(Bgi, PaletteChangesRecolourWhatIsAlreadyDrawn) {
 // ---- Text -----------------------------------------------------------------------------------
 
 TEST_F(Bgi, TextMetricsMatchTheClassicFonts) {
+  // clang-format off
   const struct {
     uint16_t font, size;
     int16_t height, m_width;
@@ -762,6 +771,7 @@ TEST_F(Bgi, TextMetricsMatchTheClassicFonts) {
       {SansSerifFont, 1, 19, 12}, {SansSerifFont, 4, 32, 21}, {SansSerifFont, 10, 128, 84},
       {GothicFont, 1, 19, 16},   {GothicFont, 4, 32, 27},   {GothicFont, 10, 128, 108},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SetTextStyle(c.font, HorizDir, c.size);
     EXPECT_EQ(TextHeight("M"), c.height) << "font " << c.font << " size " << c.size;
@@ -865,6 +875,7 @@ TEST_F(Bgi, ExtremeArgumentsWriteNothingOutsideTheViewport) {
     many[i] = PointType{static_cast<int16_t>(i % 2 ? 32767 : -32768), static_cast<int16_t>(i * 53 % 65536 - 32768)};
   }
   const std::string long_text(255, 'W');
+  // clang-format off
   const std::vector<std::function<void()>> calls = {
       [] { Circle(0, 0, 65535); },
       [] { Circle(32767, -32768, 30000); },
@@ -888,6 +899,7 @@ TEST_F(Bgi, ExtremeArgumentsWriteNothingOutsideTheViewport) {
       [] { SetTextStyle(0xFFFF, 0xFFFF, 0xFFFF); OutText("x"); },
       [] { PutPixel(-32768, 32767, 0xFFFF); },
   };
+  // clang-format on
   for (const bool thick : {false, true}) {
     for (size_t i = 0; i < calls.size(); ++i) {
       ClearDevice();

@@ -14,24 +14,23 @@
 #include <utility>
 #include <vector>
 
-#include "test_files.hpp"
 #include "common/console.hpp"
 #include "frontends/headless/headless_frontend.hpp"
 #include "platform/cp437.hpp"
 #include "platform/dos_files.hpp"
 #include "platform/machine.hpp"
 #include "platform/program.hpp"
+#include "test_files.hpp"
+#include "tests/run_headless.hpp"
 #include "viewer/april_fool.hpp"
 #include "viewer/browser.hpp"
 #include "viewer/images.hpp"
 #include "viewer/viewer_state.hpp"
-#include "tests/run_headless.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
 using test_files::ReadFile;
-
 
 // A row's text: `text`, then blanks to the right edge.
 std::string Field(std::string_view text, size_t width = 80) {
@@ -179,6 +178,7 @@ ListView ReadList(const Screen& s) {
 
 TEST_F(BrowserTest, MovingAndScrollingTwentyEntries) {
   MakeEntries(20);
+  // clang-format off
   const struct {
     std::string keys;
     ListView view;
@@ -200,6 +200,7 @@ TEST_F(BrowserTest, MovingAndScrollingTwentyEntries) {
       {"H P I Q K h p", {1, 2}},
       {"Right Left Home End F1 Tab", {1, 2}},
   };
+  // clang-format on
   std::string script;
   for (size_t i = 0; i < std::size(steps); ++i) script += steps[i].keys + " snap=s" + std::to_string(i) + " ";
   const Outcome run = Viewer(script + "Esc");
@@ -216,8 +217,11 @@ TEST_F(BrowserTest, MovingAndScrollingTwentyEntries) {
 
 TEST_F(BrowserTest, OnlyTheNameIsHighlightedAndFieldsSitInTheirColumns) {
   MakeEntries(5);
-  Write("T.ANS", kArt + "\x1A" "\x1A" "CrvInfFmt01" + std::string("A very long title of thirty ch") +
-                     "An author name!" + '\0' + "PADPAD");
+  Write("T.ANS", kArt +
+                     "\x1A"
+                     "\x1A"
+                     "CrvInfFmt01" +
+                     std::string("A very long title of thirty ch") + "An author name!" + '\0' + "PADPAD");
   const Outcome run = Viewer("Down Down Down Down Down Down Down Down Down snap=s Esc");
   EXPECT_EQ(run.status, 0) << run.stderr_text;
   const Screen s = Snap("s");
@@ -263,6 +267,7 @@ TEST_F(BrowserTest, MaskEntry) {
   Write("NOTES.TXT", "plain text");
   Write("ODD.XYZ", "odd");
   fs::create_directory(art_ / "sub");
+  // clang-format off
   const struct {
     std::string keys;
     std::string status;  // columns 32-47 of row 22
@@ -281,6 +286,7 @@ TEST_F(BrowserTest, MaskEntry) {
       {"M \"NOTES.TXT\" Enter", "NOTES.TXT   W   ", {"NOTES.TXT"}},
       {"Enter", "NOTES.TXT       ", {"NOTES.TXT"}},  // "." entered: the browser is drawn afresh
   };
+  // clang-format on
   std::string script;
   for (size_t i = 0; i < std::size(steps); ++i) script += steps[i].keys + " snap=m" + std::to_string(i) + " ";
   const Outcome run = Viewer(script + "Esc");
@@ -303,10 +309,12 @@ TEST_F(BrowserTest, MaskEntry) {
 
 TEST_F(BrowserTest, ViewModeAndSpeed) {
   Write("ART.ANS");
+  // clang-format off
   const std::pair<std::string, std::string> steps[] = {
       {"", "80x25  |Fast"}, {"V", "80x50  |Fast"}, {"V", "640x200|Fast"}, {"V", "80x25  |Fast"},
       {"v", "80x50  |Fast"}, {"-", "80x50  |Slow"}, {"-", "80x50  |Slow"}, {"+", "80x50  |Fast"},
   };
+  // clang-format on
   std::string script;
   for (size_t i = 0; i < std::size(steps); ++i) script += steps[i].first + " snap=v" + std::to_string(i) + " ";
   const Outcome run = Viewer(script + "Esc");
@@ -517,8 +525,11 @@ TEST_F(BrowserTest, ADirectoryGoneSinceTheScanIsReportedToo) {
 }
 
 TEST_F(BrowserTest, AFileWeMayNotReadIsListedAndReportedMissingWhenOpened) {
-  Write("SECRET.ANS", kArt + "\x1A" "\x1A" "CrvInfFmt01" + std::string(30, 'T') + std::string(15, 'A') +
-                          std::string(7, '\0'));
+  Write("SECRET.ANS", kArt +
+                          "\x1A"
+                          "\x1A"
+                          "CrvInfFmt01" +
+                          std::string(30, 'T') + std::string(15, 'A') + std::string(7, '\0'));
   pc::dos_files().InjectFault(pc::DosOp::Open, "SECRET.ANS", pc::kDosAccessDenied);
   const InProcess run = RunViewerHere(art_, "Down Down snap=list Enter snap=missing X snap=back Esc", dumps_);
   EXPECT_EQ(run.code, 0);
@@ -623,7 +634,7 @@ TEST(BrowserCalls, ReportMissingFileBeepsNamesAndWaits) {
 // ---- The first of April ---------------------------------------------------------------
 
 const std::string_view kFakeErrors[] = {"Cannot load COMMAND, system ha", "File allocation table bad",
-                                   "Invalid media type", "General failure"};
+                                        "Invalid media type", "General failure"};
 
 // One of the four messages, then nothing but blanks (or never-written cells).
 bool IsFakeError(std::string_view row) {
@@ -638,6 +649,7 @@ bool IsFakeError(std::string_view row) {
 
 TEST_F(BrowserTest, AprilFoolOnTheFirstOfAprilOnly) {
   Write("ART.ANS");
+  // clang-format off
   const struct {
     const char* date;
     bool prank;
@@ -645,6 +657,7 @@ TEST_F(BrowserTest, AprilFoolOnTheFirstOfAprilOnly) {
       {"1995-04-01", true}, {"2024-04-01", true}, {"1995-03-31", false},
       {"1995-04-02", false}, {"1995-01-04", false},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.date);
     fs::remove_all(dumps_);

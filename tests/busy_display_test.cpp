@@ -42,6 +42,7 @@ TEST(BusyDisplay, UntimedKeysAndSnapshotsWaitForTheWholePicture) {
   const std::string kText = "Down Down Enter snap=shot Esc Esc";
   const std::string kMini = "V V Down Down Enter snap=shot Esc Esc";
   constexpr uint32_t kGrey = 0xAAAAAA, kWhite = 0xFFFFFF;
+  // clang-format off
   const Case cases[] = {
       // Lines 100, 200 and 300 of the miniature fall outside the screen: a
       // full line 100 draws nothing for 80 characters.
@@ -62,6 +63,7 @@ TEST(BusyDisplay, UntimedKeysAndSnapshotsWaitForTheWholePicture) {
        Repeat("|1K\r\n", 500) + "|v00000A0A\r\n" + Repeat("|LRSRSSSSS\r\n", 500) + "|v0000HR9P\r\n|S010F|B0A0A1E1E\r\n",
        "Down Down Enter snap=shot Space Esc", {false, 30, 30, "", kWhite}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path dir = test_files::FreshDir("busy");
@@ -80,7 +82,8 @@ TEST(BusyDisplay, UntimedKeysAndSnapshotsWaitForTheWholePicture) {
       pc::Picture picture;
       ASSERT_TRUE(frontends::ReadPng((shots / "shot.png").string(), picture));
       EXPECT_EQ(picture.pixels.at(static_cast<size_t>(c.mark.y) * static_cast<size_t>(picture.width) +
-                                  static_cast<size_t>(c.mark.x)) & 0xFFFFFF,
+                                  static_cast<size_t>(c.mark.x)) &
+                    0xFFFFFF,
                 c.mark.colour);
     }
     fs::remove_all(dir);

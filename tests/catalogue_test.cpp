@@ -77,8 +77,7 @@ class CatalogueTest : public ::testing::Test {
     const CatalogueEntry& e = Catalogue[index];
     std::string name(e.name.data(), e.name.size());
     for (char& c : name) c = c == '\0' ? '.' : c;
-    return {name, std::string(e.title.data(), e.title.size()), std::string(e.author.data(), e.author.size()),
-            e.kind};
+    return {name, std::string(e.title.data(), e.title.size()), std::string(e.author.data(), e.author.size()), e.kind};
   }
   static std::vector<std::string> Names() {
     std::vector<std::string> out;
@@ -111,6 +110,7 @@ struct ClassifyCase {
 
 TEST_F(CatalogueTest, ClassifiesByExtensionAndTrailer) {
   const std::string art_tail = kArt + "\x1A";
+  // clang-format off
   const ClassifyCase cases[] = {
       {"ANSI extension", "A.ANS", kArt, true, KindAnsi, ""},
       {"CRV is ANSI", "A.CRV", kArt, true, KindAnsi, ""},
@@ -138,6 +138,7 @@ TEST_F(CatalogueTest, ClassifiesByExtensionAndTrailer) {
        KindAnsi, ""},
       {"trailer not at the very end", "M4.ANS", art_tail + Trailer("X", "Y", 1) + "\r\n", true, KindAnsi, ""},
   };
+  // clang-format on
   for (const ClassifyCase& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(root_);
@@ -158,11 +159,15 @@ TEST_F(CatalogueTest, ClassifiesByExtensionAndTrailer) {
 }
 
 TEST_F(CatalogueTest, TitleAndAuthorBytesStayRaw) {
-  std::string title = "Bell\x07" "CR\x0D" "LF\x0A" "NUL";
+  std::string title = "Bell\x07"
+                      "CR\x0D"
+                      "LF\x0A"
+                      "NUL";
   title += '\0';
   title += "\xB0\xB1\xB2";
   title.resize(30, '\0');
-  std::string author = "\xDB\xDB" "Ada";
+  std::string author = "\xDB\xDB"
+                       "Ada";
   author.resize(15, '\0');
   Write("RAW.ANS", kArt + "\x1A" + Trailer(title, author, 0));
   ScanCatalogue();

@@ -137,8 +137,8 @@ TEST_F(ConsoleTest, SetWindowIgnoresInvertedAndOffScreenRectangles) {
   struct Rect {
     int l, t, r, b;
   };
-  for (Rect bad : {Rect{10, 5, 9, 6}, Rect{10, 6, 20, 5}, Rect{0, 1, 80, 25}, Rect{1, 1, 81, 25},
-                   Rect{1, 1, 80, 26}, Rect{1, 0, 80, 25}}) {
+  for (Rect bad : {Rect{10, 5, 9, 6}, Rect{10, 6, 20, 5}, Rect{0, 1, 80, 25}, Rect{1, 1, 81, 25}, Rect{1, 1, 80, 26},
+                   Rect{1, 0, 80, 25}}) {
     SetWindow(bad.l, bad.t, bad.r, bad.b);
     EXPECT_EQ(m().window().left, 0);
     EXPECT_EQ(m().window().bottom, 24);
@@ -191,6 +191,7 @@ TEST_F(ConsoleTest, ForegroundAndBackground) {
     uint8_t value;
     uint8_t expected;
   };
+  // clang-format off
   const Case cases[] = {
       {0x9E, true, 4, 0x14},     // background kept, blink cleared
       {0x1E, true, 15, 0x1F},
@@ -201,6 +202,7 @@ TEST_F(ConsoleTest, ForegroundAndBackground) {
       {0x1E, false, 0, 0x0E},
       {0x1E, false, 12, 0x4E},   // only three background bits
   };
+  // clang-format on
   for (const Case& c : cases) {
     CurrentAttribute = c.start;
     if (c.foreground) {
@@ -254,6 +256,7 @@ TEST_F(ConsoleTest, ReadLine) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
   };
+  // clang-format off
   const Case cases[] = {
       {"plain", join(keys_of("*.ANS"), {enter}), 12, "*.ANS", "*.ANS"},
       {"backspace deletes one", join(keys_of("abc"), {backspace, enter}), 12, "ab", "ab"},
@@ -264,6 +267,7 @@ TEST_F(ConsoleTest, ReadLine) {
        "ABCDEFGHIJKLMN"},
       {"empty", {enter}, 12, "", ""},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SetUp();

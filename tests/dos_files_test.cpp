@@ -92,6 +92,7 @@ TEST(DosFilesNames, ValidShortNames) {
 
 TEST(DosFilesErrno, MapsByContext) {
   using pc::IoContext;
+  // clang-format off
   const struct {
     int err;
     IoContext context;
@@ -114,6 +115,7 @@ TEST(DosFilesErrno, MapsByContext) {
       {ENAMETOOLONG, IoContext::OpenFile, 3},
       {ELOOP, IoContext::Directory, 3},
   };
+  // clang-format on
   for (const auto& c : cases) {
     EXPECT_EQ(pc::DosErrorFromErrno(c.err, c.context), c.dos) << "errno " << c.err;
   }
@@ -273,8 +275,7 @@ TEST_F(DosFilesTest, SizesClampToThirtyTwoBits) {
   std::error_code ec;
   fs::resize_file(root_ / "big.bin", (uint64_t{5} << 30), ec);  // sparse
   if (ec) GTEST_SKIP() << "no sparse 5 GiB file here: " << ec.message();
-  EXPECT_EQ(Search("*.BIN", 0x20),
-            (std::vector<Found>{{"BIG.BIN", 32, 0xFFFFFFFFu}, {"SMALL.BIN", 32, 1000}}));
+  EXPECT_EQ(Search("*.BIN", 0x20), (std::vector<Found>{{"BIG.BIN", 32, 0xFFFFFFFFu}, {"SMALL.BIN", 32, 1000}}));
   pc::ByteFile f;
   ASSERT_EQ(files_.OpenRead("BIG.BIN", f), 0);
   uint32_t size = 0;
@@ -567,18 +568,14 @@ TEST_F(DosFilesTest, InjectedFaults) {
     size_t done = 0;
     std::array<char, 8> line{};
     switch (op) {
-      case DosOp::Find:
-        return files_.FindFirst(name, 0x20, rec);
+      case DosOp::Find: return files_.FindFirst(name, 0x20, rec);
       case DosOp::ChDir: {
         int rc = files_.ChangeDir(name);
         if (rc == 0) files_.ChangeDir("..");
         return rc;
       }
-      case DosOp::Open:
-        return files_.OpenRead(name, f);
-      case DosOp::Seek:
-        EXPECT_EQ(files_.OpenRead(name, f), 0);
-        return f.Seek(1);
+      case DosOp::Open: return files_.OpenRead(name, f);
+      case DosOp::Seek: EXPECT_EQ(files_.OpenRead(name, f), 0); return f.Seek(1);
       case DosOp::Read: {
         EXPECT_EQ(files_.OpenRead(name, f), 0);
         int rc = f.Read(buf, done);
@@ -586,14 +583,9 @@ TEST_F(DosFilesTest, InjectedFaults) {
         EXPECT_EQ(t.ReadLine(line, done), rc);
         return rc;
       }
-      case DosOp::Close:
-        EXPECT_EQ(files_.OpenRead(name, f), 0);
-        return f.Close();
-      case DosOp::Create:
-        return files_.CreateText(name, w);
-      case DosOp::Write:
-        EXPECT_EQ(files_.CreateText(name, w), 0);
-        return w.WriteLine("x");
+      case DosOp::Close: EXPECT_EQ(files_.OpenRead(name, f), 0); return f.Close();
+      case DosOp::Create: return files_.CreateText(name, w);
+      case DosOp::Write: EXPECT_EQ(files_.CreateText(name, w), 0); return w.WriteLine("x");
     }
     return -1;
   };

@@ -10,17 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "test_files.hpp"
 #include "frontends/dump.hpp"
 #include "frontends/png.hpp"
 #include "platform/cp437.hpp"
 #include "platform/fonts.hpp"
 #include "platform/machine.hpp"
 #include "platform/picture.hpp"
+#include "test_files.hpp"
 
 namespace {
 using test_files::ReadFile;
-
 
 using pc::VideoMode;
 
@@ -94,6 +93,7 @@ TEST(FontTest, EightByEightHasTheCodePage437Characters) {
 // ---- Code page 437 ---------------------------------------------------------------
 
 TEST(Cp437Test, KnownGlyphs) {
+  // clang-format off
   const struct {
     uint8_t code;
     char32_t ch;
@@ -104,8 +104,8 @@ TEST(Cp437Test, KnownGlyphs) {
       {0xC4, 0x2500},  {0xC9, 0x2554}, {0xDB, 0x2588}, {0xE1, 0x00DF}, {0xE6, 0x00B5},
       {0xFA, 0x00B7},  {0xFE, 0x25A0}, {0xFF, 0x00A0},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(pc::Cp437ToUnicode(c.code), c.ch) << "code " << static_cast<int>(c.code);
+  // clang-format on
+  for (const auto& c : cases) EXPECT_EQ(pc::Cp437ToUnicode(c.code), c.ch) << "code " << static_cast<int>(c.code);
 }
 
 TEST(Cp437Test, EveryGlyphMapsBackAndIsDistinct) {
@@ -146,6 +146,7 @@ TEST(Cp437Test, Utf8RoundTrip) {
 }
 
 TEST(Cp437Test, InvalidUtf8DecodesOneByteAtATime) {
+  // clang-format off
   const struct {
     std::string bytes;
     const char* what;
@@ -159,13 +160,15 @@ TEST(Cp437Test, InvalidUtf8DecodesOneByteAtATime) {
       {"\xF4\x90\x80\x80", "past U+10FFFF"},
       {"\xFF", "never valid"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     size_t pos = 0;
     EXPECT_EQ(pc::DecodeUtf8(c.bytes, pos), char32_t{0xFFFD}) << c.what;
     EXPECT_EQ(pos, 1u) << c.what;
   }
   size_t pos = 0;
-  const std::string text = "\xC3" "A";
+  const std::string text = "\xC3"
+                           "A";
   pc::DecodeUtf8(text, pos);
   EXPECT_EQ(pc::DecodeUtf8(text, pos), U'A');
 }
@@ -174,9 +177,8 @@ TEST(Cp437Test, InvalidUtf8DecodesOneByteAtATime) {
 
 TEST(PictureTest, DefaultColoursGoThroughPaletteAndDac) {
   pc::Machine& m = FreshMachine();
-  const uint32_t expected[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
-                                 0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
-                                 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+  const uint32_t expected[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+                                 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
   for (int i = 0; i < 16; ++i) EXPECT_EQ(pc::TextColour(m, i), expected[i]) << "colour " << i;
 }
 
@@ -225,14 +227,12 @@ TEST(PictureTest, EveryGlyphAndTheNinthColumnInBothFonts) {
       int wrong = 0;
       for (int y = 0; y < mode.cell_height; ++y) {
         const uint8_t bits = mode.glyph(code)[y];
-        for (int x = 0; x < 8; ++x)
-          wrong += Pixel(picture, x0 + x, y0 + y) != ((bits & (0x80 >> x)) ? fg : bg);
+        for (int x = 0; x < 8; ++x) wrong += Pixel(picture, x0 + x, y0 + y) != ((bits & (0x80 >> x)) ? fg : bg);
         const bool ninth = line_graphics && (bits & 1);
         wrong += Pixel(picture, x0 + 8, y0 + y) != (ninth ? fg : bg);
         lit_ninth_outside_range += !line_graphics && (bits & 1);
       }
-      EXPECT_EQ(wrong, 0) << "code 0x" << std::hex << code << " at height " << std::dec
-                          << mode.cell_height;
+      EXPECT_EQ(wrong, 0) << "code 0x" << std::hex << code << " at height " << std::dec << mode.cell_height;
     }
     // The rule is exercised both ways: some glyphs outside C0-DF reach the
     // eighth column and must not spill into the ninth.
@@ -261,6 +261,7 @@ TEST(PictureTest, BlinkPhaseAndBackgroundIntensity) {
     bool blink_visible;
     int fg, bg;  // colours expected for the solid block's dots and its ninth column
   };
+  // clang-format off
   const Case cases[] = {
       {0x4E, false, 0xE, 0x4},  // not blinking: both phases alike
       {0xCE, true, 0xE, 0x4},   // blinking, on phase; bit 7 is not background intensity
@@ -268,6 +269,7 @@ TEST(PictureTest, BlinkPhaseAndBackgroundIntensity) {
       {0xF0, true, 0x0, 0x7},
       {0xF0, false, 0x7, 0x7},
   };
+  // clang-format on
   for (const Case& c : cases) {
     pc::Machine& m = FreshMachine();
     Put(m, 5, 3, 0xB3, c.attr);  // a vertical line: dots 3-4 lit, ninth column background

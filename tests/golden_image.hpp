@@ -36,7 +36,8 @@ inline ::testing::AssertionResult MatchesGolden(const pc::Picture& picture, cons
     }
     return ::testing::AssertionFailure() << "no reference: wrote " << reference << "; look at it, then run again";
   }
-  if (!frontends::ReadPng(reference.string(), expected)) return ::testing::AssertionFailure() << "cannot read " << reference;
+  if (!frontends::ReadPng(reference.string(), expected))
+    return ::testing::AssertionFailure() << "cannot read " << reference;
   size_t differing = 0;
   int first_x = -1, first_y = -1;
   if (expected.width == picture.width && expected.height == picture.height) {

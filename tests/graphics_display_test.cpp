@@ -6,15 +6,14 @@
 
 #include <string>
 
-#include "test_files.hpp"
 #include "frontends/dump.hpp"
 #include "golden_image.hpp"
 #include "platform/machine.hpp"
 #include "platform/picture.hpp"
+#include "test_files.hpp"
 
 namespace {
 using test_files::ReadFile;
-
 
 TEST(GraphicsModes, TheTextScreenWaitsBehindGraphicsAndComesBackAsLeft) {
   for (const pc::VideoMode text : {pc::VideoMode::Text80x25, pc::VideoMode::Text80x50}) {

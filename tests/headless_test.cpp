@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "test_files.hpp"
 #include "common/console.hpp"
 #include "common/screens.hpp"
 #include "frontends/headless/headless_frontend.hpp"
 #include "platform/machine.hpp"
 #include "platform/program.hpp"
+#include "test_files.hpp"
 #include "tests/run_headless.hpp"
 
 namespace fs = std::filesystem;
@@ -29,7 +29,6 @@ namespace fs = std::filesystem;
 namespace {
 using test_files::FreshDir;
 using test_files::ReadFile;
-
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -83,26 +82,28 @@ TEST(Headless, ARunOfPollsWithoutDrawingIsNotYetWaiting) {
   // A display loop polls after every item, and some items (colour changes)
   // draw nothing: a few quiet polls in a row must not pass for a person's turn.
   static int early = 0;
-  EXPECT_EQ(RunScript("X", [] {
-              InitConsole();
-              early = 0;
-              for (int i = 0; i < 60; ++i) early += KeyWaiting();
-              PutText("drawn");
-              ReadKeyCode();
-            }),
+  EXPECT_EQ(RunScript("X",
+                      [] {
+                        InitConsole();
+                        early = 0;
+                        for (int i = 0; i < 60; ++i) early += KeyWaiting();
+                        PutText("drawn");
+                        ReadKeyCode();
+                      }),
             0);
   EXPECT_EQ(early, 0);
 }
 
 TEST(Headless, AnIdleProgramMovesTimeToTheNextTimedKey) {
   static int64_t arrival_ms[3];
-  EXPECT_EQ(RunScript("wait=5000 A B wait=250 C", [] {
-              InitConsole();
-              for (int64_t& t : arrival_ms) {
-                ReadKeyCode();
-                t = pc::machine().now_ns() / 1'000'000;
-              }
-            }),
+  EXPECT_EQ(RunScript("wait=5000 A B wait=250 C",
+                      [] {
+                        InitConsole();
+                        for (int64_t& t : arrival_ms) {
+                          ReadKeyCode();
+                          t = pc::machine().now_ns() / 1'000'000;
+                        }
+                      }),
             0);
   EXPECT_EQ(arrival_ms[0], 5000);
   EXPECT_EQ(arrival_ms[1], 5000);
@@ -111,10 +112,13 @@ TEST(Headless, AnIdleProgramMovesTimeToTheNextTimedKey) {
 
 TEST(Headless, EndsWith124WhenTheScriptRunsOutAndWritesTheFinalScreen) {
   const fs::path dir = FreshDir("end");
-  EXPECT_EQ(RunScript("X", [] {
-              InitConsole();
-              for (;;) PutChar(ReadKeyCode());
-            }, dir.string()),
+  EXPECT_EQ(RunScript(
+                "X",
+                [] {
+                  InitConsole();
+                  for (;;) PutChar(ReadKeyCode());
+                },
+                dir.string()),
             pc::kExitScriptEnded);
   EXPECT_EQ(Lines(ReadFile(dir / "final.txt")).at(0).substr(0, 2), "X ");
   fs::remove_all(dir);
@@ -122,15 +126,18 @@ TEST(Headless, EndsWith124WhenTheScriptRunsOutAndWritesTheFinalScreen) {
 
 TEST(Headless, SnapshotsShowTheScreenWhenTheProgramNextWaits) {
   const fs::path dir = FreshDir("snap");
-  EXPECT_EQ(RunScript("snap=first A snap=second B", [] {
-              InitConsole();
-              PutText("one");
-              ReadKeyCode();
-              PutText("two");
-              DelayMs(100);
-              PutText("three");
-              ReadKeyCode();
-            }, dir.string()),
+  EXPECT_EQ(RunScript(
+                "snap=first A snap=second B",
+                [] {
+                  InitConsole();
+                  PutText("one");
+                  ReadKeyCode();
+                  PutText("two");
+                  DelayMs(100);
+                  PutText("three");
+                  ReadKeyCode();
+                },
+                dir.string()),
             0);
   EXPECT_EQ(Lines(ReadFile(dir / "first.txt")).at(0).substr(0, 4), "one ");
   EXPECT_EQ(Lines(ReadFile(dir / "second.txt")).at(0).substr(0, 12), "onetwothree ");
@@ -139,10 +146,11 @@ TEST(Headless, SnapshotsShowTheScreenWhenTheProgramNextWaits) {
 }
 
 TEST(Headless, CtrlBreakFromTheScript) {
-  EXPECT_EQ(RunScript("A Ctrl+Break B", [] {
-              InitConsole();
-              for (;;) PutChar(ReadKeyCode());
-            }),
+  EXPECT_EQ(RunScript("A Ctrl+Break B",
+                      [] {
+                        InitConsole();
+                        for (;;) PutChar(ReadKeyCode());
+                      }),
             255);
   EXPECT_EQ(pc::machine().char_at(0, 0), 'A');
   EXPECT_EQ(pc::machine().char_at(1, 0), '^');
@@ -150,11 +158,12 @@ TEST(Headless, CtrlBreakFromTheScript) {
 }
 
 TEST(Headless, ARunTimeErrorInGraphicsIsReportedOnTheTextScreen) {
-  EXPECT_EQ(RunScript("", [] {
-              InitConsole();
-              pc::machine().SetMode(pc::VideoMode::Ega640x350);
-              pc::machine().RuntimeError(100, "reading ART.RIP");
-            }),
+  EXPECT_EQ(RunScript("",
+                      [] {
+                        InitConsole();
+                        pc::machine().SetMode(pc::VideoMode::Ega640x350);
+                        pc::machine().RuntimeError(100, "reading ART.RIP");
+                      }),
             100);
   EXPECT_FALSE(pc::machine().graphics());
   EXPECT_EQ(pc::machine().char_at(0, 0), 'R');
@@ -162,13 +171,14 @@ TEST(Headless, ARunTimeErrorInGraphicsIsReportedOnTheTextScreen) {
 
 TEST(Headless, FadesTakeVirtualTimeOnly) {
   static int64_t fade_ns = 0;
-  EXPECT_EQ(RunScript("", [] {
-              InitConsole();
-              const int64_t start = pc::machine().now_ns();
-              FadeOut();
-              FadeIn();
-              fade_ns = pc::machine().now_ns() - start;
-            }),
+  EXPECT_EQ(RunScript("",
+                      [] {
+                        InitConsole();
+                        const int64_t start = pc::machine().now_ns();
+                        FadeOut();
+                        FadeIn();
+                        fade_ns = pc::machine().now_ns() - start;
+                      }),
             0);
   EXPECT_GE(fade_ns, 127 * pc::kFrameNs);
   EXPECT_LE(fade_ns, 129 * pc::kFrameNs);
@@ -195,8 +205,8 @@ uint32_t PngPixel(const fs::path& path, int x, int y, int* width, int* height) {
 
 TEST(HeadlessProgram, FadeImageReadLineAndExit) {
   const fs::path dir = FreshDir("demo");
-  const Outcome out = RunDemo(dir, {"CORVANTH_DUMP_DIR=" + dir.string(),
-                                    "CORVANTH_KEYS=snap=asking \"Ada\" Enter snap=greeting Esc"});
+  const Outcome out =
+      RunDemo(dir, {"CORVANTH_DUMP_DIR=" + dir.string(), "CORVANTH_KEYS=snap=asking \"Ada\" Enter snap=greeting Esc"});
   EXPECT_EQ(out.status, 0) << out.stderr_text;
 
   const std::vector<std::string> text = Lines(ReadFile(dir / "greeting.txt"));
@@ -266,12 +276,11 @@ TEST(HeadlessProgram, HostileSettingsFailLoudly) {
   };
   auto text_file = [](const fs::path& path, const std::string& text) { std::ofstream(path) << text; };
   auto spaces = [](const fs::path& path, size_t count) { std::ofstream(path) << std::string(count, ' '); };
-  auto keys_file = [](const fs::path& path) {
-    return std::vector<std::string>{"CORVANTH_KEYS_FILE=" + path.string()};
-  };
+  auto keys_file = [](const fs::path& path) { return std::vector<std::string>{"CORVANTH_KEYS_FILE=" + path.string()}; };
   auto date = [](const char* d) {
     return [d](const fs::path&) { return std::vector<std::string>{std::string("CORVANTH_DATE=") + d}; };
   };
+  // clang-format off
   const Case cases[] = {
       {"dump dir is a file",
        [&](const fs::path& dir) {
@@ -343,13 +352,14 @@ TEST(HeadlessProgram, HostileSettingsFailLoudly) {
          EXPECT_EQ(ReadFile(dir / "elsewhere.txt"), "not a dump\n") << "not written through";
        }},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const fs::path dir = FreshDir("hostile");
     std::vector<std::string> env = c.prepare(dir);
     env.push_back("CORVANTH_DUMP_DIR=" + (dir / "dumps").string());
-    const bool own_keys = std::any_of(env.begin(), env.end(),
-                                      [](const std::string& e) { return e.starts_with("CORVANTH_KEYS_FILE="); });
+    const bool own_keys =
+        std::any_of(env.begin(), env.end(), [](const std::string& e) { return e.starts_with("CORVANTH_KEYS_FILE="); });
     if (!own_keys) env.push_back("CORVANTH_KEYS=snap=asking \"Ada\" Enter Esc");
     const auto start = std::chrono::steady_clock::now();
     const Outcome out = RunDemo(dir, env, c.file_size_limit);

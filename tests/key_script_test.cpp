@@ -22,6 +22,7 @@ TEST(KeyScript, ParsesTokens) {
     const char* script;
     std::vector<Expected> steps;
   };
+  // clang-format off
   const Case cases[] = {
       {"Enter Esc Space Tab Backspace", {{Kind::Key, 13, 0x1C, -1, ""}, {Kind::Key, 27, 1, -1, ""},
                                         {Kind::Key, 32, 0x39, -1, ""}, {Kind::Key, 9, 0x0F, -1, ""},
@@ -49,6 +50,7 @@ TEST(KeyScript, ParsesTokens) {
       {"Esc wait=500", {{Kind::Key, 27, 1, -1, ""}, {Kind::Pause, 0, 0, 500, ""}}},
       {"  \n\t ", {}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
     std::string error;
@@ -68,8 +70,8 @@ TEST(KeyScript, ParsesTokens) {
 }
 
 TEST(KeyScript, RefusesMalformedScripts) {
-  for (const char* bad : {"Enterr", "\"open", "wait=", "wait=-5", "wait=1x", "snap=", "snap=../x", "snap=a/b",
-                          "Ctrl+1", "Alt+", "F13", "ab", "\"x\"y", "\"\x01\"", "\xff"}) {
+  for (const char* bad : {"Enterr", "\"open", "wait=", "wait=-5", "wait=1x", "snap=", "snap=../x", "snap=a/b", "Ctrl+1",
+                          "Alt+", "F13", "ab", "\"x\"y", "\"\x01\"", "\xff"}) {
     std::string error;
     EXPECT_FALSE(ParseKeyScript(bad, &error)) << bad;
     EXPECT_FALSE(error.empty()) << bad;

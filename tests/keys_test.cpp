@@ -58,6 +58,7 @@ TEST(Keys, ExtendedKeysHaveThePcScanCodesForEveryModifier) {
     const char* xterm;  // the sequence with modifier parameter '#'
     int plain, shift, ctrl, alt;
   };
+  // clang-format off
   const Row rows[] = {
       //                   name     xterm     plain shift ctrl  alt
       {ExtendedKey::Up,    "Up",    "[1;#A",  0x48, 0x48, 0x8D, 0x98},
@@ -83,6 +84,7 @@ TEST(Keys, ExtendedKeysHaveThePcScanCodesForEveryModifier) {
       {ExtendedKey::F11,   "F11",   "[23;#~", 0x85, 0x87, 0x89, 0x8B},
       {ExtendedKey::F12,   "F12",   "[24;#~", 0x86, 0x88, 0x8A, 0x8C},
   };
+  // clang-format on
   ASSERT_EQ(std::size(rows), pc::kExtendedKeys.size());
   for (const Row& row : rows) {
     EXPECT_EQ(Script(row.script_name), std::vector{KeyEvent::Key(0, static_cast<uint8_t>(row.plain))})
@@ -107,6 +109,7 @@ TEST(Keys, OtherKeysAgreeBetweenTerminalAndScript) {
     const char* terminal;
     int character, scan;
   };
+  // clang-format off
   const Case cases[] = {
       {"Esc", "\x1b", 27, 0x01},        {"Backspace", "\x7f", 8, 0x0E}, {"Tab", "\t", 9, 0x0F},
       {"Enter", "\r", 13, 0x1C},        {"Ctrl+Enter", "\n", 10, 0x1C}, {"Space", " ", ' ', 0x39},
@@ -116,6 +119,7 @@ TEST(Keys, OtherKeysAgreeBetweenTerminalAndScript) {
       {nullptr, "\x1b" "1", 0, 0x78},   {nullptr, "\x1b" "9", 0, 0x80}, {nullptr, "\x1b" "0", 0, 0x81},
       {nullptr, "\x1b-", 0, 0x82},      {nullptr, "\x1b=", 0, 0x83},    {nullptr, "\x1b ", ' ', 0x39},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.terminal)));
     const std::vector want{KeyEvent::Key(static_cast<uint8_t>(c.character), static_cast<uint8_t>(c.scan))};

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "bgi/graph.hpp"
-#include "golden_image.hpp"
-#include "platform/machine.hpp"
-#include "platform/picture.hpp"
 #include "display/art_reader.hpp"
 #include "display/display.hpp"
 #include "display/miniature.hpp"
+#include "golden_image.hpp"
+#include "platform/machine.hpp"
+#include "platform/picture.hpp"
 
 namespace {
 
@@ -57,6 +57,7 @@ TEST_F(Miniature, StartsIn640x200WithTheCursorHome) {
 }
 
 TEST_F(Miniature, CellsMapToBlocksInFourBandsOf100Lines) {
+  // clang-format off
   const struct {
     uint16_t scroll;
     uint8_t line, column;
@@ -79,6 +80,7 @@ TEST_F(Miniature, CellsMapToBlocksInFourBandsOf100Lines) {
       // come round onto it.
       {40875, 25, 49, -1, -1},
   };
+  // clang-format on
   for (const auto& c : cases) {
     ClearDevice();
     Place(c.scroll, c.line, c.column);
@@ -102,6 +104,7 @@ TEST_F(Miniature, A25LinePictureFillsThe160x50TopLeftCorner) {
 }
 
 TEST_F(Miniature, GlyphMasksSetTheirInkOverTheCellsBackground) {
+  // clang-format off
   const struct {
     uint8_t code;
     const char* cell;  // top row, bottom row; 9 ink, 4 background
@@ -110,6 +113,7 @@ TEST_F(Miniature, GlyphMasksSetTheirInkOverTheCellsBackground) {
       {176, "94/44"}, {177, "94/49"}, {178, "94/99"}, {' ', "44/44"}, {0, "44/44"},
       {'A', "99/99"}, {'.', "44/99"}, {',', "99/44"}, {'!', "94/94"},
   };
+  // clang-format on
   // Bold brightens the ink; blink does not show.
   for (const bool blink : {false, true}) {
     MiniApplyColours(AnsiColours{1, 4, true, blink});
@@ -124,6 +128,7 @@ TEST_F(Miniature, GlyphMasksSetTheirInkOverTheCellsBackground) {
 }
 
 TEST_F(Miniature, ControlCodesMoveTheCursorAndDrawNothing) {
+  // clang-format off
   const struct {
     uint8_t code;
     uint8_t line, column;
@@ -138,6 +143,7 @@ TEST_F(Miniature, ControlCodesMoveTheCursorAndDrawNothing) {
       {8, 7, 0, 7, 0, 0},     // ... and no further
       {7, 7, 40, 7, 40, 0},
   };
+  // clang-format on
   for (const auto& c : cases) {
     ClearDevice();
     Place(0, c.line, c.column);
@@ -236,10 +242,10 @@ TEST_F(Miniature, EscapeSequencesReachTheEdgesOfTheWindow) {
 // A 400-line picture in the four bands, each line its own colours and text.
 TEST_F(Miniature, FourHundredLinesFillTheFourBands) {
   for (int line = 1; line <= 400; ++line) {
-    MiniApplyColours(AnsiColours{static_cast<uint8_t>(line % 8), static_cast<uint8_t>(line / 50 % 8),
-                                 line % 3 == 0, false});
-    const std::string text = "Line " + std::to_string(line) + std::string(static_cast<size_t>(line % 60), '\xDB') +
-                             "\xB0\xB1\xB2 the end";
+    MiniApplyColours(
+        AnsiColours{static_cast<uint8_t>(line % 8), static_cast<uint8_t>(line / 50 % 8), line % 3 == 0, false});
+    const std::string text =
+        "Line " + std::to_string(line) + std::string(static_cast<size_t>(line % 60), '\xDB') + "\xB0\xB1\xB2 the end";
     for (const char c : text) MiniPutChar(static_cast<uint8_t>(c));
     MiniPutChar(13);
     MiniPutChar(10);

@@ -8,10 +8,10 @@
 #include <iterator>
 #include <vector>
 
+#include "display/display.hpp"
 #include "frontends/png.hpp"
 #include "platform/machine.hpp"
 #include "platform/picture.hpp"
-#include "display/display.hpp"
 
 namespace fs = std::filesystem;
 
@@ -40,11 +40,13 @@ TEST(RipCorpus, AgreementWithTheReferencePicturesHolds) {
     const char* file;
     double at_least;
   };
+  // clang-format off
   const Case cases[] = {
       {"F_FILL1.RIP", 0.99999}, {"S_FILL.RIP", 1.0},    {"V_ARC.RIP", 0.9999},  {"C_WELL.RIP", 0.999},
       {"OUT-EXCL.RIP", 1.0},    {"AN-ACID1.RIP", 0.996}, {"WC-PF.RIP", 0.991},   {"PL-ORC.RIP", 0.98},
       {"L_LINE.RIP", 1.0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_GE(Agreement(corpus / c.file), c.at_least) << c.file;
   }

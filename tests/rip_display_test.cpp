@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "display/display_state.hpp"
 #include "frontends/headless/headless_frontend.hpp"
 #include "frontends/png.hpp"
 #include "platform/dos_files.hpp"
 #include "platform/machine.hpp"
 #include "platform/program.hpp"
-#include "display/display_state.hpp"
 #include "viewer/browser.hpp"
 
 namespace fs = std::filesystem;

@@ -52,9 +52,7 @@ class RecordingDevice final : public RipDevice {
   void FillPoly(uint16_t n, const PointType* p) override { Log("FillPoly", Points(n, p)); }
   void Circle(int16_t x, int16_t y, uint16_t r) override { Log("Circle", {x, y, r}); }
   void Arc(int16_t x, int16_t y, uint16_t s, uint16_t e, uint16_t r) override { Log("Arc", {x, y, s, e, r}); }
-  void PieSlice(int16_t x, int16_t y, uint16_t s, uint16_t e, uint16_t r) override {
-    Log("PieSlice", {x, y, s, e, r});
-  }
+  void PieSlice(int16_t x, int16_t y, uint16_t s, uint16_t e, uint16_t r) override { Log("PieSlice", {x, y, s, e, r}); }
   void Ellipse(int16_t x, int16_t y, uint16_t s, uint16_t e, uint16_t rx, uint16_t ry) override {
     Log("Ellipse", {x, y, s, e, rx, ry});
   }
@@ -142,9 +140,8 @@ TEST(RipMegaNum, DigitsAndWidths) {
     int width;
     uint16_t value;
   };
-  const Case cases[] = {{"0A", 2, 10},       {"1E", 2, 50},       {"ZZ", 2, 1295},   {"zz", 2, 1295},
-                        {"1e", 2, 50},       {"ZZZZ", 4, 41215},  {"0000", 4, 0},    {"00ZZ", 4, 1295},
-                        {"!5", 2, 5},        {"1Z", 2, 71}};
+  const Case cases[] = {{"0A", 2, 10},      {"1E", 2, 50},  {"ZZ", 2, 1295},   {"zz", 2, 1295}, {"1e", 2, 50},
+                        {"ZZZZ", 4, 41215}, {"0000", 4, 0}, {"00ZZ", 4, 1295}, {"!5", 2, 5},    {"1Z", 2, 71}};
   for (const Case& c : cases) {
     const std::string command = std::string("|x") + c.field;
     std::copy(command.begin(), command.end(), Rip.CommandText.begin());

@@ -26,8 +26,7 @@ struct Outcome {
 // SIGXFSZ ignored so that a write beyond it fails with EFBIG: a full disk
 // without filling one.
 inline Outcome RunHeadlessProgram(const std::string& program, const std::filesystem::path& dir,
-                                  const std::vector<std::string>& settings,
-                                  const std::filesystem::path& stderr_path,
+                                  const std::vector<std::string>& settings, const std::filesystem::path& stderr_path,
                                   rlim_t file_size_limit = RLIM_INFINITY) {
   const std::string path = std::string(CORVANTH_BIN_DIR) + "/" + program;
   const pid_t pid = fork();

@@ -59,9 +59,9 @@ TEST(Sound, ToneChangesKeepTheirLengthsWhateverTheLatency) {
   pc::SoundMixer mixer(kRate, 1024);
   const int64_t t0 = 5'000'000'000;
   mixer.Tone(t0, 1000);
-  mixer.Tone(t0 + 50'000'000, 0);    // a 50 ms beep
+  mixer.Tone(t0 + 50'000'000, 0);  // a 50 ms beep
   mixer.Tone(t0 + 70'000'000, 2000);
-  mixer.Tone(t0 + 80'000'000, 0);    // then 10 ms
+  mixer.Tone(t0 + 80'000'000, 0);  // then 10 ms
   std::vector<int16_t> stereo(kRate * 2);
   mixer.Render(stereo.data(), kRate);
   std::vector<int16_t> left(kRate);

@@ -61,11 +61,12 @@ struct Chunk {
 
 struct DecoderCase {
   const char* name;
-  std::vector<Chunk> chunks;  // each fed and decoded at its time
+  std::vector<Chunk> chunks;       // each fed and decoded at its time
   std::vector<KeyEvent> expected;  // after a final decode past every timeout
 };
 
 TEST(KeyDecoder, DecodesTerminalInputIntoBiosKeystrokes) {
+  // clang-format off
   const std::vector<DecoderCase> cases = {
       {"letters and scan rows", {{0, "aQzP"}}, {K('a', 0x1E), K('Q', 0x10), K('z', 0x2C), K('P', 0x19)}},
       {"digits, space, punctuation",
@@ -108,6 +109,7 @@ TEST(KeyDecoder, DecodesTerminalInputIntoBiosKeystrokes) {
       {"cut-off utf-8 dropped after the timeout", {{0, "\xc3"}, {100, "b"}}, {K('b', 0x30)}},
       {"terminal replies are not keys", {{0, "\x1b[?2026;2$y\x1b[?62;22c" "c"}}, {K('c', 0x2E)}},
   };
+  // clang-format on
   for (const DecoderCase& c : cases) {
     KeyDecoder decoder;
     std::vector<KeyEvent> out;
@@ -185,7 +187,7 @@ class VtScreen {
   void Clear() { cells_.assign(static_cast<size_t>(rows_ * columns_), VtCell{U' ', 0xFFFFFF, bg_, false}); }
 
   size_t Escape(const std::string& s, size_t i) {
-    ++i;  // ESC
+    ++i;                                            // ESC
     if (i < s.size() && s[i] != '[') return i + 1;  // two-byte sequences
     ++i;
     std::string params;
@@ -209,8 +211,11 @@ class VtScreen {
     auto arg = [&](size_t k, int def) { return k < p.size() && p[k] != 0 ? p[k] : def; };
     switch (final) {
       case 'H': row = arg(0, 1) - 1, column = arg(1, 1) - 1; break;
-      case 'J': if (arg(0, 0) == 2) Clear(); break;
-      case 'h': case 'l': {
+      case 'J':
+        if (arg(0, 0) == 2) Clear();
+        break;
+      case 'h':
+      case 'l': {
         const bool on = final == 'h';
         if (priv && p[0] == 25) cursor_visible = on;
         if (priv && p[0] == 7) autowrap = on;
@@ -219,9 +224,12 @@ class VtScreen {
       }
       case 'm':
         for (size_t k = 0; k < p.size(); ++k) {
-          if (p[k] == 0) fg_ = 0xFFFFFF, bg_ = 0, blink_ = false;
-          else if (p[k] == 5) blink_ = true;
-          else if (p[k] == 25) blink_ = false;
+          if (p[k] == 0)
+            fg_ = 0xFFFFFF, bg_ = 0, blink_ = false;
+          else if (p[k] == 5)
+            blink_ = true;
+          else if (p[k] == 25)
+            blink_ = false;
           else if ((p[k] == 38 || p[k] == 48) && k + 4 < p.size() && p[k + 1] == 2) {
             const uint32_t rgb = static_cast<uint32_t>(p[k + 2] << 16 | p[k + 3] << 8 | p[k + 4]);
             (p[k] == 38 ? fg_ : bg_) = rgb;

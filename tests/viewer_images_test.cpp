@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "test_files.hpp"
-#include "viewer/images.hpp"
 #include "tests/screen_image_cells.hpp"
+#include "viewer/images.hpp"
 
 namespace fs = std::filesystem;
 
@@ -53,7 +53,8 @@ TEST(ViewerImages, FixedTextsStandWhereTheProgramExpectsThem) {
     EXPECT_EQ(Text(*t.image, t.column, t.row, length), t.text);
     for (int i = 0; i < length; ++i) {
       const uint8_t expected =
-          t.split.empty() ? t.attr : static_cast<uint8_t>(std::stoi(t.split.substr(static_cast<size_t>(i), 1), nullptr, 16));
+          t.split.empty() ? t.attr
+                          : static_cast<uint8_t>(std::stoi(t.split.substr(static_cast<size_t>(i), 1), nullptr, 16));
       EXPECT_EQ(Attr(*t.image, t.column + i, t.row), expected) << "column " << t.column + i;
     }
   }
@@ -117,16 +118,12 @@ TEST(ViewerImages, CreditsNameCoderArtistAndFontArtist) {
 TEST(ViewerImages, ListPanesAndStatusFieldsAreBlankOnBlack) {
   // Whole pane interiors, not only the written fields: the list is drawn on
   // black, so a coloured pane would show black strips around every name.
-  const struct {
-    int from, to;
-  } kPanes[] = {{3, 18}, {22, 55}, {59, 77}};
+  const struct { int from, to; } kPanes[] = {{3, 18}, {22, 55}, {59, 77}};
   for (int row = 12; row <= 20; ++row)
     for (const auto& pane : kPanes)
       for (int column = pane.from; column <= pane.to; ++column)
         EXPECT_TRUE(BlankOnBlack(BrowserImage, column, row)) << "row " << row << " column " << column;
-  const struct {
-    int column, width;
-  } kStatusFields[] = {{13, 7}, {32, 12}, {61, 4}, {80, 1}};
+  const struct { int column, width; } kStatusFields[] = {{13, 7}, {32, 12}, {61, 4}, {80, 1}};
   for (const auto& field : kStatusFields)
     for (int column = field.column; column < field.column + field.width; ++column)
       EXPECT_TRUE(BlankOnBlack(BrowserImage, column, 22)) << "column " << column;
@@ -224,6 +221,7 @@ TEST(ViewerImages, CompilerRefusesMalformedSourcesWithFileRowAndColumn) {
   const std::string imagegen = std::string(CORVANTH_BIN_DIR) + "/../tools/imagegen";
   const fs::path dir = test_files::FreshDir("imagegen");
   // Lines 4-28 are the text rows, 30-54 the attribute rows.
+  // clang-format off
   const struct {
     const char* what;
     std::string source;
@@ -247,6 +245,7 @@ TEST(ViewerImages, CompilerRefusesMalformedSourcesWithFileRowAndColumn) {
       {"twenty-four rows", ReplaceLine(ValidSource(), 28, "# gone"),
        "bad.screen:3: text layer has 24 rows, not 25"},
   };
+  // clang-format on
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
     const fs::path source = dir / "bad.screen";

@@ -1,9 +1,9 @@
 // The window front-end on a real X server (Xvfb), driven by real key events
 // (xdotool): what the window shows must be the headless picture, pixel for
 // pixel, and keys must reach the program as BIOS keystrokes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -23,7 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 using test_files::ReadFile;
-
 
 bool OnPath(const char* tool) {
   return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
@@ -141,10 +140,11 @@ class WindowTest : public ::testing::Test {
   // Runs `program` in a window and types `keys` (xdotool arguments) into it.
   int RunInWindow(const std::string& program, const std::vector<std::string>& keys) {
     const std::string bin = std::string(CORVANTH_BIN_DIR) + "/" + program;
-    const pid_t pid = Spawn({bin}, {display_, "CORVANTH_FRONTEND=window", "CORVANTH_WINDOW_SCALE=1",
-                                    "SDL_AUDIODRIVER=dummy", "CORVANTH_DUMP_DIR=" + dir_.string(),
-                                    "CORVANTH_WINDOW_CAPTURE=" + (dir_ / "window.png").string()},
-                            dir_, dir_ / "stderr.txt");
+    const pid_t pid =
+        Spawn({bin},
+              {display_, "CORVANTH_FRONTEND=window", "CORVANTH_WINDOW_SCALE=1", "SDL_AUDIODRIVER=dummy",
+               "CORVANTH_DUMP_DIR=" + dir_.string(), "CORVANTH_WINDOW_CAPTURE=" + (dir_ / "window.png").string()},
+              dir_, dir_ / "stderr.txt");
     // Find the window once it is mapped (only then can it take the focus),
     // focus it, and type.
     std::string window;
@@ -171,10 +171,10 @@ class WindowTest : public ::testing::Test {
   int RunHeadless(const std::string& program, const std::string& script, const fs::path& out) {
     fs::create_directories(out);
     const std::string bin = std::string(CORVANTH_BIN_DIR) + "/" + program;
-    return WaitFor(Spawn({bin}, {"CORVANTH_FRONTEND=headless", "CORVANTH_KEYS=" + script,
-                                 "CORVANTH_DUMP_DIR=" + out.string()},
-                         out),
-                   30);
+    return WaitFor(
+        Spawn({bin}, {"CORVANTH_FRONTEND=headless", "CORVANTH_KEYS=" + script, "CORVANTH_DUMP_DIR=" + out.string()},
+              out),
+        30);
   }
 
   fs::path dir_;

@@ -8,7 +8,6 @@
 // screen row and column, so a slip in the art never ships as a shifted or
 // miscoloured screen.
 
-#include "generated_output.hpp"
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -20,6 +19,7 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include "generated_output.hpp"
 
 #include "platform/cp437.hpp"
 
@@ -41,8 +41,8 @@ class Diagnostics {
     ++count_;
   }
   void AtCell(int line, const char* layer, int row, int column, const std::string& message) {
-    At(line, std::string(layer) + " row " + std::to_string(row) + ", column " + std::to_string(column) + ": " +
-                 message);
+    At(line,
+       std::string(layer) + " row " + std::to_string(row) + ", column " + std::to_string(column) + ": " + message);
   }
   bool empty() const { return count_ == 0; }
   std::string Report() const {
@@ -157,8 +157,9 @@ Image Compile(const std::string& path) {
     } else if (text == "attributes:" && attribute_line == 0) {
       layer = &attribute_rows, layer_name = "attribute", attribute_line = line;
     } else {
-      diag.At(line, "unexpected line \"" + text + "\" (expected legend:, text:, attributes:, a '#' comment or a "
-                    "layer row framed by '|')");
+      diag.At(line, "unexpected line \"" + text +
+                        "\" (expected legend:, text:, attributes:, a '#' comment or a "
+                        "layer row framed by '|')");
     }
   }
   if (text_line == 0) diag.At(line, "no text: layer");

@@ -19,6 +19,7 @@ inline constexpr int kSamples = 31;
 
 // Amiga periods of C-1 .. B-3 at finetune 0, the three octaves a
 // ProTracker module may use.
+// clang-format off
 inline constexpr std::array<uint16_t, 36> kPeriods = {
     856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453,  //
     428, 404, 381, 360, 339, 320, 302, 285, 269, 254, 240, 226,  //
@@ -30,6 +31,7 @@ inline uint16_t Period(int octave, int semitone) {
   if (index < 0 || index >= static_cast<int>(kPeriods.size())) throw std::out_of_range("note outside C-1..B-3");
   return kPeriods[static_cast<size_t>(index)];
 }
+// clang-format on
 
 struct Sample {
   std::string name;

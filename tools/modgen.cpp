@@ -137,6 +137,7 @@ int main(int argc, char** argv) {
   }
   modwriter::Song song;
   song.title = "corvanth apply";
+  // clang-format off
   song.samples = {
       Waveform("bass", 64, Saw, 52),
       Waveform("lead", 32, Pulse, 40),
@@ -145,6 +146,7 @@ int main(int argc, char** argv) {
       Drum("snare", 2400, 220, 180, 0.7, 6),
       Drum("hat", 800, 0, 0, 1.0, 7),
   };
+  // clang-format on
 
   Pattern intro, verse, answer, bridge;
   Bass(intro, false);
@@ -154,16 +156,46 @@ int main(int argc, char** argv) {
   Bass(verse, true);
   Drums(verse, false);
   Chords(verse);
-  Lead(verse, {{0, "A-2"}, {2, "C-3"}, {4, "E-3"}, {6, "A-3"}, {12, "G-3"}, {16, "F-3"}, {18, "E-3"},
-               {20, "C-3"}, {24, "A-2"}, {28, "C-3"}, {32, "E-3"}, {34, "G-3"}, {36, "C-3"}, {40, "E-3"},
-               {44, "D-3"}, {48, "B-2"}, {52, "D-3"}, {56, "G-2"}, {60, "B-2"}});
+  Lead(verse, {{0, "A-2"},
+               {2, "C-3"},
+               {4, "E-3"},
+               {6, "A-3"},
+               {12, "G-3"},
+               {16, "F-3"},
+               {18, "E-3"},
+               {20, "C-3"},
+               {24, "A-2"},
+               {28, "C-3"},
+               {32, "E-3"},
+               {34, "G-3"},
+               {36, "C-3"},
+               {40, "E-3"},
+               {44, "D-3"},
+               {48, "B-2"},
+               {52, "D-3"},
+               {56, "G-2"},
+               {60, "B-2"}});
 
   Bass(answer, true);
   Drums(answer, true);
   Chords(answer);
-  Lead(answer, {{0, "E-3"}, {4, "C-3"}, {6, "B-2"}, {8, "A-2"}, {16, "C-3"}, {20, "A-2"}, {22, "C-3"},
-                {24, "F-3"}, {32, "G-3"}, {36, "E-3"}, {38, "G-3"}, {40, "C-3"}, {48, "D-3"}, {52, "B-2"},
-                {54, "G-2"}, {56, "B-2"}, {60, "D-3"}});
+  Lead(answer, {{0, "E-3"},
+                {4, "C-3"},
+                {6, "B-2"},
+                {8, "A-2"},
+                {16, "C-3"},
+                {20, "A-2"},
+                {22, "C-3"},
+                {24, "F-3"},
+                {32, "G-3"},
+                {36, "E-3"},
+                {38, "G-3"},
+                {40, "C-3"},
+                {48, "D-3"},
+                {52, "B-2"},
+                {54, "G-2"},
+                {56, "B-2"},
+                {60, "D-3"}});
 
   Bass(bridge, false);
   Chords(bridge);

@@ -15,7 +15,6 @@
 // its whole Hershey width. The sans-serif advances are one unit wider, as the
 // device's own font spaces its letters.
 
-#include "generated_output.hpp"
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -24,6 +23,7 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+#include "generated_output.hpp"
 
 namespace {
 
@@ -42,9 +42,9 @@ struct Glyph {
 };
 
 struct FontRecipe {
-  const char* symbol;    // C++ name of the font
-  const char* file;      // Hershey file, without .jhf
-  const char* name;      // the font's internal name
+  const char* symbol;  // C++ name of the font
+  const char* file;    // Hershey file, without .jhf
+  const char* name;    // the font's internal name
   int org_to_cap, org_to_dec;
   int scale_num, scale_den;  // strokes to font units
   int extra_advance;
@@ -156,9 +156,8 @@ int main(int argc, char** argv) {
     for (const FontRecipe& recipe : kFonts) {
       const std::string tag = recipe.name;
       out << "extern const StrokeFont " << recipe.symbol << " = {\"" << tag << "\", " << recipe.org_to_cap << ", "
-          << recipe.org_to_dec << ", " << kFirstChar << ", " << (kLastChar - kFirstChar + 1) << ", "
-          << recipe.scale_num << ", " << recipe.scale_den << ", k" << tag << "Points, k" << tag << "Starts, k" << tag
-          << "Widths};\n";
+          << recipe.org_to_dec << ", " << kFirstChar << ", " << (kLastChar - kFirstChar + 1) << ", " << recipe.scale_num
+          << ", " << recipe.scale_den << ", k" << tag << "Points, k" << tag << "Starts, k" << tag << "Widths};\n";
     }
     out << "\n}  // namespace bgi\n";
     WriteGeneratedFile(argv[2], out.str());

@@ -1,8 +1,8 @@
 #include "viewer/ansi_display.hpp"
 
+#include "bgi/graph.hpp"
 #include "common/console.hpp"
 #include "common/key_codes.hpp"
-#include "bgi/graph.hpp"
 #include "display/art_reader.hpp"
 #include "display/display.hpp"
 #include "viewer/viewer_state.hpp"

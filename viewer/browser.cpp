@@ -16,7 +16,6 @@
 
 namespace {
 
-
 constexpr int kListRows = 9;
 constexpr int kFirstListRow = 12;
 constexpr int kStatusRow = 22;
@@ -123,9 +122,7 @@ void OpenSelectedEntry() {
   const int index = ListTop + ListCursor;
   const CatalogueEntry& entry = Catalogue[index];
   switch (entry.kind) {
-    case KindRip:
-      ShowRipFile(index);
-      break;
+    case KindRip: ShowRipFile(index); break;
     case KindDirectory:
       if (pc::dos_files().ChangeDir(entry.FileName()) != pc::kDosOk) {
         ReportDirectoryRefused(entry.FileName());
@@ -135,9 +132,7 @@ void OpenSelectedEntry() {
       ListCursor = 0;
       ScanCatalogue();
       break;
-    default:
-      ShowAnsiFile(index);
-      break;
+    default: ShowAnsiFile(index); break;
   }
 }
 
@@ -158,20 +153,11 @@ void BrowserPass() {
 
   if (Extended) {
     switch (Key) {
-      case kScanUp:
-        --ListCursor;
-        break;
-      case kScanDown:
-        ++ListCursor;
-        break;
-      case kScanPgUp:
-        ListTop = static_cast<int16_t>(ListTop - 9);
-        break;
-      case kScanPgDn:
-        ListTop = static_cast<int16_t>(ListTop + 9);
-        break;
-      default:
-        break;
+      case kScanUp: --ListCursor; break;
+      case kScanDown: ++ListCursor; break;
+      case kScanPgUp: ListTop = static_cast<int16_t>(ListTop - 9); break;
+      case kScanPgDn: ListTop = static_cast<int16_t>(ListTop + 9); break;
+      default: break;
     }
   }
   ClampList();
@@ -193,19 +179,11 @@ void BrowserPass() {
       }
       ScanCatalogue();
       break;
-    case '?':
-      ShowHelp();
-      break;
+    case '?': ShowHelp(); break;
     case 'V':
-    case 'v':
-      ViewMode = ViewMode == ViewMode640x200 ? ViewMode80x25 : static_cast<uint8_t>(ViewMode + 1);
-      break;
-    case '+':
-      DisplaySpeed = SpeedFast;
-      break;
-    case '-':
-      DisplaySpeed = SpeedSlow;
-      break;
+    case 'v': ViewMode = ViewMode == ViewMode640x200 ? ViewMode80x25 : static_cast<uint8_t>(ViewMode + 1); break;
+    case '+': DisplaySpeed = SpeedFast; break;
+    case '-': DisplaySpeed = SpeedSlow; break;
     case kKeyEnter:
     case kKeySpace:
       // With nothing listed there is nothing to open, and nothing to redraw.
@@ -213,8 +191,7 @@ void BrowserPass() {
       OpenSelectedEntry();
       RedrawFlag = true;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

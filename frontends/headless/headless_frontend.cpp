@@ -24,9 +24,7 @@ void HeadlessFrontend::Attach(pc::Machine& m) {
   ArmWake(m);
 }
 
-int64_t HeadlessFrontend::DueTime(const ScriptStep& step) const {
-  return last_key_ns_ + step.wait_ms * 1'000'000;
-}
+int64_t HeadlessFrontend::DueTime(const ScriptStep& step) const { return last_key_ns_ + step.wait_ms * 1'000'000; }
 
 void HeadlessFrontend::ArmWake(pc::Machine& m) {
   if (next_ < script_.size() && script_[next_].wait_ms >= 0) m.RequestWake(DueTime(script_[next_]));

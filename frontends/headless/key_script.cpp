@@ -77,8 +77,11 @@ std::optional<KeyScript> ParseKeyScript(std::string_view text, std::string* erro
       for (size_t pos = 0; pos < chars.size();) {
         const int code = Cp437Of(chars, pos);
         if (code < 0) return fail("the string \"" + chars + "\" holds a character the keyboard cannot type");
-        add_key(ScriptStep{ScriptStep::Kind::Key, static_cast<uint8_t>(code),
-                           pc::ScanCodeForCharacter(static_cast<uint8_t>(code)), -1, {}});
+        add_key(ScriptStep{ScriptStep::Kind::Key,
+                           static_cast<uint8_t>(code),
+                           pc::ScanCodeForCharacter(static_cast<uint8_t>(code)),
+                           -1,
+                           {}});
       }
       i = j + 1;
       continue;
@@ -120,8 +123,11 @@ std::optional<KeyScript> ParseKeyScript(std::string_view text, std::string* erro
     size_t pos = 0;
     const int code = Cp437Of(token, pos);
     if (pos == token.size() && code >= 0 && token != "\"") {
-      add_key(ScriptStep{ScriptStep::Kind::Key, static_cast<uint8_t>(code),
-                         pc::ScanCodeForCharacter(static_cast<uint8_t>(code)), -1, {}});
+      add_key(ScriptStep{ScriptStep::Kind::Key,
+                         static_cast<uint8_t>(code),
+                         pc::ScanCodeForCharacter(static_cast<uint8_t>(code)),
+                         -1,
+                         {}});
       continue;
     }
     return fail("unknown key '" + token + "'");

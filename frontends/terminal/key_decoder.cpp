@@ -27,7 +27,8 @@ void PushExtended(ExtendedKey key, int modifier, std::vector<KeyEvent>& out) {
 void DecodeAscii(uint8_t b, std::vector<KeyEvent>& out) {
   switch (b) {
     case 3: out.push_back(KeyEvent::Break()); return;
-    case 8: case 0x7F: out.push_back(KeyEvent::Key(8, kScanBackspace)); return;
+    case 8:
+    case 0x7F: out.push_back(KeyEvent::Key(8, kScanBackspace)); return;
     case 9: out.push_back(KeyEvent::Key(9, kScanTab)); return;
     case 10: out.push_back(KeyEvent::Key(10, kScanEnter)); return;  // Ctrl+Enter
     case 13: out.push_back(KeyEvent::Key(13, kScanEnter)); return;
@@ -85,22 +86,31 @@ size_t DecodeCsi(std::string_view in, std::vector<KeyEvent>& out) {
     case 'D': PushExtended(ExtendedKey::Left, modifier, out); break;
     case 'H': PushExtended(ExtendedKey::Home, modifier, out); break;
     case 'F': PushExtended(ExtendedKey::End, modifier, out); break;
-    case 'P': case 'Q': case 'R': case 'S': PushExtended(FunctionKey(final - 'P' + 1), modifier, out); break;
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S': PushExtended(FunctionKey(final - 'P' + 1), modifier, out); break;
     case 'Z': out.push_back(KeyEvent::Key(0, kScanTab)); break;  // Shift+Tab
     case '~':
       switch (params[0]) {
-        case 1: case 7: PushExtended(ExtendedKey::Home, modifier, out); break;
+        case 1:
+        case 7: PushExtended(ExtendedKey::Home, modifier, out); break;
         case 2: PushExtended(ExtendedKey::Ins, modifier, out); break;
         case 3: PushExtended(ExtendedKey::Del, modifier, out); break;
-        case 4: case 8: PushExtended(ExtendedKey::End, modifier, out); break;
+        case 4:
+        case 8: PushExtended(ExtendedKey::End, modifier, out); break;
         case 5: PushExtended(ExtendedKey::PgUp, modifier, out); break;
         case 6: PushExtended(ExtendedKey::PgDn, modifier, out); break;
-        case 11: case 12: case 13: case 14: case 15:
-          PushExtended(FunctionKey(params[0] - 10), modifier, out);
-          break;
-        case 17: case 18: case 19: case 20: case 21:
-          PushExtended(FunctionKey(params[0] - 11), modifier, out);
-          break;
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+        case 15: PushExtended(FunctionKey(params[0] - 10), modifier, out); break;
+        case 17:
+        case 18:
+        case 19:
+        case 20:
+        case 21: PushExtended(FunctionKey(params[0] - 11), modifier, out); break;
         case 23: PushExtended(ExtendedKey::F11, modifier, out); break;
         case 24: PushExtended(ExtendedKey::F12, modifier, out); break;
         default: break;
@@ -121,7 +131,10 @@ size_t DecodeSs3(std::string_view in, std::vector<KeyEvent>& out) {
     case 'D': PushExtended(ExtendedKey::Left, 1, out); break;
     case 'H': PushExtended(ExtendedKey::Home, 1, out); break;
     case 'F': PushExtended(ExtendedKey::End, 1, out); break;
-    case 'P': case 'Q': case 'R': case 'S': PushExtended(FunctionKey(in[2] - 'P' + 1), 1, out); break;
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S': PushExtended(FunctionKey(in[2] - 'P' + 1), 1, out); break;
     case 'M': out.push_back(KeyEvent::Key(13, kScanEnter)); break;  // keypad Enter
     default: break;
   }
@@ -145,7 +158,8 @@ size_t DecodeEscape(std::string_view in, bool timed_out, std::vector<KeyEvent>& 
     return next == 'O' ? 2 : 1;
   }
   switch (next) {
-    case 8: case 0x7F: out.push_back(KeyEvent::Key(0, kScanBackspace)); return 2;
+    case 8:
+    case 0x7F: out.push_back(KeyEvent::Key(0, kScanBackspace)); return 2;
     case 9: out.push_back(KeyEvent::Key(0, pc::kScanAltTab)); return 2;
     case 13: out.push_back(KeyEvent::Key(0, kScanEnter)); return 2;
     default: break;
@@ -199,7 +213,6 @@ size_t DecodeOne(std::string_view in, bool timed_out, std::vector<KeyEvent>& out
 
 }  // namespace
 
-
 void KeyDecoder::Feed(std::string_view bytes, int64_t now_ns) {
   if (bytes.empty()) return;
   // What waited past its timeout was typed on its own: the new bytes must
@@ -227,8 +240,6 @@ void KeyDecoder::Decode(int64_t now_ns, std::vector<KeyEvent>& out) {
   buffer_.erase(0, buffer_.size() - rest.size());
 }
 
-int64_t KeyDecoder::deadline_ns() const {
-  return buffer_.empty() ? INT64_MAX : last_byte_ns_ + kEscapeTimeoutNs;
-}
+int64_t KeyDecoder::deadline_ns() const { return buffer_.empty() ? INT64_MAX : last_byte_ns_ + kEscapeTimeoutNs; }
 
 }  // namespace frontends

@@ -43,9 +43,8 @@ class KeyDecoder {
 
  private:
   std::string buffer_;  // bytes not yet decoded: at most one unfinished sequence
-  size_t stale_ = 0;  // leading bytes whose timeout passed before the rest came
+  size_t stale_ = 0;    // leading bytes whose timeout passed before the rest came
   int64_t last_byte_ns_ = 0;
 };
-
 
 }  // namespace frontends

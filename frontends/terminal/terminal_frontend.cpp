@@ -32,8 +32,8 @@ constexpr char kEnterSequence[] = "\x1b[?7l\x1b[3 q";
 struct SignalState {
   volatile sig_atomic_t exit_signal = 0;
   volatile sig_atomic_t resized = 0;
-  volatile sig_atomic_t raw_active = 0;  // the terminal is in our mode
-  volatile sig_atomic_t active = 0;      // attached: SIGCONT re-enters our mode
+  volatile sig_atomic_t raw_active = 0;   // the terminal is in our mode
+  volatile sig_atomic_t active = 0;       // attached: SIGCONT re-enters our mode
   volatile sig_atomic_t bottom_row = 25;  // 1-based row below which the shell may write
   int tty_fd = -1, out_fd = -1;
   int wake_read = -1, wake_write = -1;
@@ -224,7 +224,7 @@ void TerminalFrontend::Attach(pc::Machine& /*m*/) {
   for (int i = 0; i < kSignalCount; ++i) {
     struct sigaction action {};
     const int sig = kHandledSignals[i];
-    action.sa_handler = sig == SIGWINCH ? OnResize
+    action.sa_handler = sig == SIGWINCH  ? OnResize
                         : sig == SIGTSTP ? OnStop
                         : sig == SIGCONT ? OnContinue
                                          : OnExitSignal;
@@ -393,8 +393,7 @@ void TerminalFrontend::Present(pc::Machine& m) {
   }
   for (int i = 0; i < 16; ++i) colours_[i] = pc::TextColour(m, i);
   const pc::Cursor& cursor = m.cursor();
-  if (shown_valid_ && m.display_version() == drawn_version_ && colours_ == drawn_colours_ &&
-      Shape(m) == drawn_shape_ &&
+  if (shown_valid_ && m.display_version() == drawn_version_ && colours_ == drawn_colours_ && Shape(m) == drawn_shape_ &&
       (m.graphics() || (cursor.row == drawn_cursor_.row && cursor.column == drawn_cursor_.column &&
                         cursor.visible == drawn_cursor_.visible))) {
     return;
@@ -485,8 +484,8 @@ void TerminalFrontend::DrawGraphics(const pc::Machine& m) {
     const uint32_t* bottom = top + columns;
     for (int c = 0; c < columns; ++c) {
       // The upper half block in the top pixel's colour on the bottom one's.
-      want_[static_cast<size_t>(c)] = top[c] == bottom[c] ? Cell{U' ', kAnyColour, bottom[c], false}
-                                                          : Cell{U'\u2580', top[c], bottom[c], false};
+      want_[static_cast<size_t>(c)] =
+          top[c] == bottom[c] ? Cell{U' ', kAnyColour, bottom[c], false} : Cell{U'\u2580', top[c], bottom[c], false};
     }
     EmitRow(row);
   }
@@ -520,8 +519,8 @@ void TerminalFrontend::Draw(const pc::Machine& m) {
   if (cursor_column >= left + columns) left = cursor_column - columns + 1;
 
   out_.assign(kSyncBegin);
-  if (!shown_valid_ || rows != view_rows_ || columns != view_columns_ || top != view_top_ ||
-      left != view_left_ || Shape(m) != drawn_shape_) {
+  if (!shown_valid_ || rows != view_rows_ || columns != view_columns_ || top != view_top_ || left != view_left_ ||
+      Shape(m) != drawn_shape_) {
     ResetView(rows, columns, top, left);
   }
   const size_t before_rows = out_.size();

@@ -85,8 +85,8 @@ class TerminalFrontend final : public pc::Frontend {
   int view_top_ = 0, view_left_ = 0;
   std::vector<Cell> shown_;  // what the terminal shows, view_rows_ x view_columns_
   bool shown_valid_ = false;
-  std::vector<Cell> want_;   // one row as it should show
-  pc::Picture picture_;      // the graphics screen ...
+  std::vector<Cell> want_;        // one row as it should show
+  pc::Picture picture_;           // the graphics screen ...
   std::vector<uint32_t> scaled_;  // ... and averaged down to two pixels a cell
   std::vector<uint32_t> column_sums_;
 

@@ -29,6 +29,7 @@ struct ExtendedKeyMapping {
   pc::ExtendedKey key;
 };
 
+// clang-format off
 constexpr ExtendedKeyMapping kSdlExtendedKeys[] = {
     {SDLK_UP, pc::ExtendedKey::Up},       {SDLK_DOWN, pc::ExtendedKey::Down},
     {SDLK_LEFT, pc::ExtendedKey::Left},   {SDLK_RIGHT, pc::ExtendedKey::Right},
@@ -42,6 +43,7 @@ constexpr ExtendedKeyMapping kSdlExtendedKeys[] = {
     {SDLK_F9, pc::ExtendedKey::F9},       {SDLK_F10, pc::ExtendedKey::F10},
     {SDLK_F11, pc::ExtendedKey::F11},     {SDLK_F12, pc::ExtendedKey::F12},
 };
+// clang-format on
 
 bool Blinking(const pc::Machine& m) { return (m.frame_count() / pc::kBlinkFrames) % 2 == 0; }
 
@@ -81,8 +83,8 @@ void WindowFrontend::Attach(pc::Machine& m) {
   }
   const char* name = program_invocation_short_name;
   program_title_ = name && *name ? name : "corvanth";
-  window_ = SDL_CreateWindow(program_title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             kTextWidth * scale, kTextHeight * scale, SDL_WINDOW_RESIZABLE);
+  window_ = SDL_CreateWindow(program_title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kTextWidth * scale,
+                             kTextHeight * scale, SDL_WINDOW_RESIZABLE);
   if (window_) Layout();
   if (!surface_) {
     std::cerr << "corvanth: cannot open a window: " << SDL_GetError() << '\n';
@@ -186,8 +188,8 @@ void WindowFrontend::Draw(const pc::Machine& m, const pc::PictureOptions& option
 
   if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
   const SDL_PixelFormat* format = surface_->format;
-  const bool xrgb = format->BytesPerPixel == 4 && format->Rmask == 0xFF0000 && format->Gmask == 0xFF00 &&
-                    format->Bmask == 0xFF;
+  const bool xrgb =
+      format->BytesPerPixel == 4 && format->Rmask == 0xFF0000 && format->Gmask == 0xFF00 && format->Bmask == 0xFF;
   for (int dy = dy0; dy < dy1; ++dy) {
     const uint32_t* source = &shown_.pixels[static_cast<size_t>(source_y_[dy]) * width];
     auto* row = static_cast<uint8_t*>(surface_->pixels) + static_cast<size_t>(rect.y + dy) * surface_->pitch;
@@ -197,8 +199,8 @@ void WindowFrontend::Draw(const pc::Machine& m, const pc::PictureOptions& option
     } else {
       for (int dx = dx0; dx < dx1; ++dx) {
         const uint32_t c = source[source_x_[dx]];
-        const Uint32 mapped = SDL_MapRGB(format, static_cast<Uint8>(c >> 16), static_cast<Uint8>(c >> 8),
-                                         static_cast<Uint8>(c));
+        const Uint32 mapped =
+            SDL_MapRGB(format, static_cast<Uint8>(c >> 16), static_cast<Uint8>(c >> 8), static_cast<Uint8>(c));
         std::memcpy(row + static_cast<size_t>(rect.x + dx) * format->BytesPerPixel, &mapped, format->BytesPerPixel);
       }
     }
@@ -228,9 +230,7 @@ void WindowFrontend::Present(pc::Machine& m) {
   redraw_ = false;
 }
 
-void WindowFrontend::Queue(uint8_t character, uint8_t scan_code) {
-  waiting_keys_.push_back({character, scan_code});
-}
+void WindowFrontend::Queue(uint8_t character, uint8_t scan_code) { waiting_keys_.push_back({character, scan_code}); }
 
 void WindowFrontend::HandleText(const char* utf8) {
   const std::string text(utf8);
@@ -268,20 +268,11 @@ void WindowFrontend::HandleKey(pc::Machine& m, const SDL_KeyboardEvent& event) {
   }
   switch (key) {
     case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-      Queue(ctrl ? 10 : 13, pc::kScanEnter);
-      return;
-    case SDLK_ESCAPE:
-      Queue(27, pc::kScanEsc);
-      return;
-    case SDLK_BACKSPACE:
-      Queue(ctrl ? 0x7F : 8, pc::kScanBackspace);
-      return;
-    case SDLK_TAB:
-      Queue(shift ? 0 : 9, pc::kScanTab);
-      return;
-    default:
-      break;
+    case SDLK_KP_ENTER: Queue(ctrl ? 10 : 13, pc::kScanEnter); return;
+    case SDLK_ESCAPE: Queue(27, pc::kScanEsc); return;
+    case SDLK_BACKSPACE: Queue(ctrl ? 0x7F : 8, pc::kScanBackspace); return;
+    case SDLK_TAB: Queue(shift ? 0 : 9, pc::kScanTab); return;
+    default: break;
   }
   for (const ExtendedKeyMapping& e : kSdlExtendedKeys) {
     if (e.sdl == key) {
@@ -310,9 +301,7 @@ void WindowFrontend::Pump(pc::Machine& m) {
         // Closing the window ends the program as Ctrl-Break would.
         m.RequestExit(pc::kExitBreak);
         break;
-      case SDL_KEYDOWN:
-        HandleKey(m, event.key);
-        break;
+      case SDL_KEYDOWN: HandleKey(m, event.key); break;
       case SDL_TEXTINPUT:
         if (!swallow_text_) HandleText(event.text.text);
         swallow_text_ = false;
@@ -325,8 +314,7 @@ void WindowFrontend::Pump(pc::Machine& m) {
           redraw_ = true;
         }
         break;
-      default:
-        break;
+      default: break;
     }
   }
   // Keys typed before a Ctrl-Break still arrive ahead of it.
@@ -360,8 +348,8 @@ void WindowFrontend::SaveScreenshot(const pc::Machine& m) {
   pc::Picture picture;
   pc::RenderPicture(m, picture, pc::PictureOptions{true, false});
   std::string error;
-  SetTitle(program_title_ + (WritePng(name, picture, &error) ? " - saved " + std::string(name)
-                                                               : " - screenshot failed: " + error));
+  SetTitle(program_title_ +
+           (WritePng(name, picture, &error) ? " - saved " + std::string(name) : " - screenshot failed: " + error));
   title_reset_ns_ = clock_.host_ns() + kTitleMessageNs;
 }
 

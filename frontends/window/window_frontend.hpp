@@ -26,9 +26,9 @@
 namespace frontends {
 
 struct WindowOptions {
-  int scale = 0;              // initial scale of the picture; 0: the largest that fits the desktop
-  std::string dump_dir;       // where the final screen is written as text, attributes and PNG
-  std::string capture_path;   // a PNG of what the window shows last, read back from the renderer
+  int scale = 0;             // initial scale of the picture; 0: the largest that fits the desktop
+  std::string dump_dir;      // where the final screen is written as text, attributes and PNG
+  std::string capture_path;  // a PNG of what the window shows last, read back from the renderer
 };
 
 class WindowFrontend final : public pc::Frontend {
@@ -69,15 +69,15 @@ class WindowFrontend final : public pc::Frontend {
   SDL_Window* window_ = nullptr;
   SDL_Surface* surface_ = nullptr;  // owned by the window
   bool video_started_ = false;
-  SDL_Rect picture_rect_{};         // where the picture lies in the window
-  std::vector<int> source_x_, source_y_;  // for each window pixel of that rect, its picture pixel
+  SDL_Rect picture_rect_{};                         // where the picture lies in the window
+  std::vector<int> source_x_, source_y_;            // for each window pixel of that rect, its picture pixel
   int picture_width_ = 720, picture_height_ = 400;  // the picture the scaling is planned for
   bool graphics_ = false;                           // ... and whether it is stretched to 4:3
   SoundDevice sound_;
 
-  pc::Picture picture_, shown_;  // the new picture and the one on the screen
+  pc::Picture picture_, shown_;             // the new picture and the one on the screen
   std::deque<pc::Keystroke> waiting_keys_;  // refused by a full keyboard buffer
-  bool swallow_text_ = false;  // the key just handled must not also arrive as text
+  bool swallow_text_ = false;               // the key just handled must not also arrive as text
   bool break_pressed_ = false;
 
   // What the last frame was drawn from.

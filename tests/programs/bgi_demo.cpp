@@ -76,8 +76,8 @@ void Shapes() {
 
 void Polygons() {
   // A concave arrow, filled, and a closed outline flood-filled with a pattern.
-  static const PointType kArrow[] = {{10, 200}, {70, 200}, {70, 185}, {110, 225}, {70, 265}, {70, 250},
-                                     {10, 250}, {35, 225}};
+  static const PointType kArrow[] = {{10, 200}, {70, 200}, {70, 185}, {110, 225},
+                                     {70, 265}, {70, 250}, {10, 250}, {35, 225}};
   SetColor(15);
   SetFillStyle(InterleaveFill, 9);
   FillPoly(8, kArrow);
