@@ -1,5 +1,7 @@
-// main() of every program on the emulated PC. Programs take no arguments;
-// the front-end and its settings come from the environment:
+// main() of every program on the emulated PC. The command line is read
+// first (--help, --version and the program's own arguments, see
+// pc::kCommandLine); the front-end and its settings come from the
+// environment:
 //
 //   CORVANTH_FRONTEND   window | terminal | headless (default: the window
 //                       when there is a display, else the terminal when
@@ -12,8 +14,8 @@
 //   CORVANTH_DATE       headless: the date the machine starts at, YYYY-MM-DD
 //   CORVANTH_TIME       headless: the time of day it starts at, HH:MM:SS
 //
-// A bad setting is refused with status 2 before the program starts; a
-// headless run that could not write a screen ends with status 74.
+// A bad option or setting is refused with status 2 before the program
+// starts; a headless run that could not write a screen ends with status 74.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +28,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "frontends/headless/headless_frontend.hpp"
 #include "frontends/terminal/terminal_frontend.hpp"
@@ -47,8 +50,61 @@ std::string Env(const char* name) {
 }
 
 [[noreturn]] void Refuse(const std::string& message) {
-  std::cerr << "corvanth: " << message << '\n';
+  std::cerr << pc::kCommandLine.name << ": " << message << '\n';
   std::exit(kUsageError);
+}
+
+// What every program's --help ends with.
+constexpr const char* kCommonHelp = R"(
+Options:
+  --help       show this text and exit
+  --version    show the program's name and version and exit
+
+Environment:
+  CORVANTH_FRONTEND      window, terminal or headless (default: the window when
+                         there is a display, else the terminal)
+  CORVANTH_WINDOW_SCALE  window: the picture's starting scale, 1 to 8
+  CORVANTH_KEYS          headless: the key script, e.g. 'Down Enter snap=shot Esc'
+  CORVANTH_KEYS_FILE     headless: a regular file of at most 1 MiB holding it
+  CORVANTH_DUMP_DIR      where headless snapshots and the final screen go
+  CORVANTH_DATE          headless: the date the machine starts at, YYYY-MM-DD
+  CORVANTH_TIME          headless: the time of day it starts at, HH:MM:SS
+
+Exit status: 0 at a regular end, 255 after Ctrl-Break, N after a run-time
+error N, 124 when a headless key script runs out, 74 when a headless screen
+could not be written, 2 for a bad option or setting.
+)";
+
+// Reads the command line; ends the process for --help, --version and every
+// problem, so that nothing full-screen starts then.
+void TakeCommandLine(int argc, char** argv) {
+  const pc::CommandLine& cl = pc::kCommandLine;
+  std::vector<std::string> arguments;
+  bool options_done = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (!options_done && arg == "--") {
+      options_done = true;
+    } else if (!options_done && arg == "--help") {
+      std::cout << "Usage: " << cl.name << (*cl.arguments ? " [OPTION] " : " [OPTION]") << cl.arguments << "\n"
+                << cl.about << kCommonHelp;
+      std::exit(0);
+    } else if (!options_done && arg == "--version") {
+      std::cout << cl.name << ' ' << CORVANTH_VERSION << '\n';
+      std::exit(0);
+    } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
+      Refuse("unknown option '" + arg + "' (try '" + cl.name + " --help')");
+    } else {
+      arguments.push_back(arg);
+    }
+  }
+  if (arguments.empty()) return;
+  if (cl.take_arguments == nullptr) {
+    Refuse(std::string("takes no arguments, not '") + arguments[0] + "' (try '" + cl.name + " --help')");
+  }
+  if (const std::string problem = cl.take_arguments(arguments); !problem.empty()) {
+    Refuse(problem + " (try '" + cl.name + " --help')");
+  }
 }
 
 bool LeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
@@ -151,7 +207,7 @@ int RunHeadless() {
   if (frontend.dump_failed()) {
     // A script that checks the screens must not take a run with screens
     // missing for a good one.
-    std::cerr << "corvanth: exit status " << frontends::kExitDumpFailed
+    std::cerr << pc::kCommandLine.name << ": exit status " << frontends::kExitDumpFailed
               << " as a screen could not be written; the program's own exit status was " << code << '\n';
     return frontends::kExitDumpFailed;
   }
@@ -180,7 +236,8 @@ int RunWindow() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  TakeCommandLine(argc, argv);
   std::string choice = Env("CORVANTH_FRONTEND");
   if (choice.empty()) {
     if (frontends::WindowFrontend::Available()) {

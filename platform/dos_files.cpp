@@ -508,6 +508,16 @@ std::string DosFiles::HostNameOf(const std::string& upper, int& error) {
   return {};
 }
 
+int DosFiles::DosNameOf(std::string_view host_name, std::string& dos_name) {
+  std::vector<HostEntry> entries;
+  NameMap* map = nullptr;
+  if (int err = ScanDirectory(cwd_, entries, map)) return DosErrorFromErrno(err, IoContext::Directory);
+  const auto it = map->host_to_dos.find(std::string(host_name));
+  if (it == map->host_to_dos.end()) return kDosFileNotFound;
+  dos_name = it->second;
+  return kDosOk;
+}
+
 int DosFiles::FindFirst(std::string_view pattern, uint8_t search_attr, SearchRec& rec) {
   rec.listing_.reset();
   rec.next_ = 0;

@@ -215,6 +215,11 @@ class DosFiles {
   int FindFirst(std::string_view pattern, uint8_t search_attr, SearchRec& rec);
   int FindNext(SearchRec& rec);
 
+  // The DOS name (an alias for a long or invalid name) that the current
+  // directory's entry `host_name` goes by; kDosFileNotFound when there is
+  // no such entry. For a file named on the command line.
+  int DosNameOf(std::string_view host_name, std::string& dos_name);
+
   // ---- Current directory -------------------------------------------------
   // `name` is an entry of the current directory, "." or "..". ".." of the
   // host's root stays there. Fails with kDosPathNotFound when there is no

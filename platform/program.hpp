@@ -3,6 +3,8 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/frontend.hpp"
 
@@ -13,6 +15,20 @@ class Clock;
 // The program body. Returns normally for exit code 0; other ends unwind as
 // ProgramExit.
 void ProgramMain();
+
+// The program's Linux command line, read before the machine starts. Each
+// executable defines kCommandLine beside ProgramMain.
+struct CommandLine {
+  const char* name;       // as it is installed: "viewer"
+  const char* arguments;  // the usage line's arguments: "[PATH]", or ""
+  // What the program does, its arguments and where its files go: the body
+  // of --help, which adds the options, the environment and exit statuses.
+  const char* about;
+  // Takes the arguments that are not options; returns "" or a one-line
+  // problem. Null: the program takes no arguments.
+  std::string (*take_arguments)(const std::vector<std::string>& arguments);
+};
+extern const CommandLine kCommandLine;
 
 // Runs `body` on the machine with the given front-end and clock, and returns
 // the program's exit code once the host has been restored.

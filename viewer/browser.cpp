@@ -1,5 +1,7 @@
 #include "viewer/browser.hpp"
 
+#include <algorithm>
+#include <string>
 #include <string_view>
 
 #include "common/console.hpp"
@@ -24,6 +26,7 @@ constexpr int kHelpCells = 959;
 // Screen rows 11-22 of the browser start at cell 801.
 constexpr int kBrowserBandFirstCell = 801;
 
+std::string StartFile;  // host name; empty: none
 bool RedrawFlag = false;
 bool FirstDrawFlag = true;
 uint8_t Key = 0;
@@ -136,6 +139,41 @@ void OpenSelectedEntry() {
   }
 }
 
+// The file named on the command line, shown as if it had been chosen in the
+// browser, which then opens with it highlighted. A file the catalogue does
+// not list (the mask or its attributes hide it) is shown all the same, from
+// the first unused entry, which the browser never draws.
+void OpenStartFile() {
+  std::string dos_name;
+  if (pc::dos_files().DosNameOf(StartFile, dos_name) != pc::kDosOk) return;  // gone since
+  for (int index = 1; index <= Catalogue.count; ++index) {
+    if (Catalogue[index].FileName() != dos_name) continue;
+    ListTop = static_cast<int16_t>(std::max(1, std::min(index, Catalogue.count - 8)));
+    ListCursor = static_cast<int16_t>(index - ListTop);
+    OpenSelectedEntry();
+    RedrawFlag = true;
+    return;
+  }
+  pc::SearchRec found;
+  if (Catalogue.count >= CatalogueCapacity ||
+      pc::dos_files().FindFirst(dos_name, pc::kAttrHidden, found) != pc::kDosOk) {
+    return;
+  }
+  const int spare = Catalogue.count + 1;
+  CatalogueEntry& entry = Catalogue[spare];
+  std::copy_n(found.name.begin(), entry.name.size(), entry.name.begin());
+  const EntryKind kind = ClassifyFile(entry, found.size);
+  if (kind == KindRip) {
+    ShowRipFile(spare);
+  } else {
+    ShowAnsiFile(spare);
+  }
+  entry.name.fill(' ');
+  entry.title.fill(' ');
+  entry.author.fill(' ');
+  RedrawFlag = true;
+}
+
 void BrowserPass() {
   if (RedrawFlag) {
     if (FirstDrawFlag) FadeOut();
@@ -197,6 +235,8 @@ void BrowserPass() {
 
 }  // namespace
 
+void ShowAtStart(std::string host_name) { StartFile = std::move(host_name); }
+
 void RunViewer() {
   InitConsole();
   Randomize();
@@ -211,6 +251,10 @@ void RunViewer() {
   RedrawFlag = true;
   ListTop = 1;
   ListCursor = 0;
+  if (!StartFile.empty()) {
+    OpenStartFile();
+    StartFile.clear();
+  }
 
   do {
     BrowserPass();

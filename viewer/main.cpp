@@ -1,4 +1,53 @@
+// viewer: the Corvanth art viewer.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "platform/program.hpp"
 #include "viewer/browser.hpp"
+
+namespace {
+
+// A directory becomes the current directory; an art file's directory does,
+// and the file is shown once the viewer has started.
+std::string TakeArguments(const std::vector<std::string>& arguments) {
+  if (arguments.size() > 1) return "takes one PATH at most";
+  const std::string& path = arguments[0];
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return "cannot open '" + path + "': " + std::strerror(errno);
+  std::string dir = path;
+  if (!S_ISDIR(st.st_mode)) {
+    if (!S_ISREG(st.st_mode)) return "'" + path + "' is neither a directory nor a file";
+    const size_t slash = path.rfind('/');
+    dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    ShowAtStart(slash == std::string::npos ? path : path.substr(slash + 1));
+  }
+  if (chdir(dir.c_str()) != 0) return "cannot enter '" + dir + "': " + std::strerror(errno);
+  return "";
+}
+
+}  // namespace
+
+const pc::CommandLine pc::kCommandLine = {
+    "viewer",
+    "[PATH]",
+    R"(Browses the art files of a directory and shows them: ANSI art (.ANS, .CRV,
+.LIT) in 80x25, 80x50 or a 640x200 miniature, RIP art (.RIP) on a 640x350
+screen, with titles and authors from the files' info trailers.
+
+  PATH   a directory to browse (default: the current one), or an art file
+         to show at once; the browser then opens on its directory with the
+         file highlighted. '..' in the browser leads above the directory.
+
+In the browser: arrows and PgUp/PgDn move, Enter or Space opens, M sets the
+file mask, V the view mode, + and - the speed, ? shows help, Esc leaves.
+During an ANSI display Space pauses and Esc stops.
+)",
+    &TakeArguments,
+};
 
 void pc::ProgramMain() { RunViewer(); }

@@ -125,6 +125,8 @@ void Miniature() {
 
 }  // namespace
 
+const pc::CommandLine pc::kCommandLine = {"bgi_demo", "", "Draws the graphics device's primitives.\n", nullptr};
+
 void pc::ProgramMain() {
   InitConsole();
   PutLine("Text screen before graphics");

@@ -44,6 +44,9 @@ ScreenImage DemoImage() {
 
 }  // namespace
 
+const pc::CommandLine pc::kCommandLine = {
+    "console_demo", "", "A check of the console: a framed screen, a name asked and greeted.\n", nullptr};
+
 void pc::ProgramMain() {
   InitConsole();
   FadeOut();

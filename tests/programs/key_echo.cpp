@@ -5,6 +5,8 @@
 #include "common/console.hpp"
 #include "platform/program.hpp"
 
+const pc::CommandLine pc::kCommandLine = {"key_echo", "", "Shows the codes of the keys typed.\n", nullptr};
+
 void pc::ProgramMain() {
   InitConsole();
   for (;;) {
