@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <new>
 #include <span>
 #include <string>
@@ -21,27 +23,88 @@
 #include "artrender/render.hpp"
 #include "display/art_kind.hpp"
 #include "frontends/png.hpp"
+#include "frontends/whole_file.hpp"
+#include "platform/cp437.hpp"
 
 namespace {
 
 constexpr int kUsageError = 2;
 
+// Art files are kilobytes; anything near this is not art, and reading it
+// whole could take all the memory there is.
+constexpr size_t kMaxInputBytes = size_t{64} << 20;
+constexpr const char* kTooLarge = "too large: over 64 MiB, the most artrender reads";
+
+// libpng writes (and its readers accept) at most a million pixel rows
+// unless told otherwise; a taller canvas could not be written anyway.
+constexpr int kMaxPictureRows = 1'000'000;
+
+constexpr double kDefaultTimeLimit = 10;
+constexpr double kMaxTimeLimit = 86400;
+
+constexpr const char* kStandardInputName = "(standard input)";
+
 constexpr const char* kUsage = "usage: artrender [options] FILE...\n"
-                               "Renders art files to PNG as the viewer shows them: FILE.png beside each\n"
-                               "input, or in DIR with -o; '-' reads standard input and writes standard output.\n"
+                               "Draws ANSI and RIP art files to PNG pictures as the viewer shows them.\n"
+                               "Each FILE becomes FILE.png beside it, or DIR/NAME.png with -o DIR; '-' reads\n"
+                               "standard input and writes the picture to standard output (never a terminal).\n"
                                "\n"
                                "  --mode 80x25|80x50|mini|canvas  ANSI view (default 80x25); RIP is always 640x350\n"
-                               "  --kind ansi|rip    override the kind the trailer or the extension gives\n"
-                               "  --font 8|9         text cell width in pixels (default 9)\n"
-                               "  --scale N          enlarge N times, 1 to 8 (default 1)\n"
-                               "  --palette          set the viewer's text palette before drawing\n"
-                               "  --info             print the SAUCE and trailer title, author and group\n"
-                               "  -o DIR             write the pictures into DIR\n"
-                               "  -j N               render with N processes (default: all cores)\n";
+                               "  --kind ansi|rip       override the kind the trailer or the extension gives\n"
+                               "  --font 8|9            text cell width in pixels (default 9)\n"
+                               "  --scale N             enlarge N times, 1 to 8 (default 1)\n"
+                               "  --palette             set the viewer's text palette before drawing\n"
+                               "  --time-limit SECONDS  skip a file that takes longer to draw (default 10, 0: none)\n"
+                               "  --info                print each file's title, author and group; draw nothing\n"
+                               "  -o DIR                write the pictures into DIR, made if missing\n"
+                               "  -j N                  draw with N processes (default: all cores)\n"
+                               "  --help, --version\n"
+                               "\n"
+                               "Files over 64 MiB, over-long canvases and slow files are skipped. Exit status:\n"
+                               "0 all drawn, 1 some skipped, 2 bad arguments (nothing drawn).\n";
 
-[[noreturn]] void Usage(const std::string& problem) {
-  if (!problem.empty()) std::fprintf(stderr, "artrender: %s\n", problem.c_str());
-  std::fputs(kUsage, stderr);
+// ---- Text from files, made safe for a terminal ----------------------------------
+
+// A file name or a message holding one, as UTF-8 with every control
+// character (C0, DEL, C1) and every byte that is not UTF-8 shown as '?':
+// a name can hold an escape sequence that would retitle or take over the
+// terminal it is printed on.
+std::string Printable(const std::string& text) {
+  std::string shown;
+  for (size_t pos = 0; pos < text.size();) {
+    const char32_t ch = pc::DecodeUtf8(text, pos);
+    if (ch < 0x20 || (ch >= 0x7F && ch <= 0x9F) || ch == 0xFFFD) {
+      shown += '?';
+    } else {
+      pc::AppendUtf8(shown, ch);
+    }
+  }
+  return shown;
+}
+
+std::string Shown(const std::string& input) { return input == "-" ? kStandardInputName : Printable(input); }
+
+// A SAUCE or trailer field (code page 437) as the viewer's screen shows it,
+// in UTF-8: control bytes become the VGA's glyphs for them, so none reaches
+// the terminal as a control. Quoted, with '"' and '\' escaped.
+std::string QuotedCp437(std::string_view field) {
+  std::string text = "\"";
+  for (const char c : field) {
+    if (c == '"' || c == '\\') text += '\\';
+    pc::AppendUtf8(text, pc::Cp437ToUnicode(static_cast<uint8_t>(c)));
+  }
+  return text + "\"";
+}
+
+// ---- Arguments ----------------------------------------------------------------
+
+[[noreturn]] void Refuse(const std::string& problem) {
+  std::fprintf(stderr, "artrender: %s\n", Printable(problem).c_str());
+  std::exit(kUsageError);
+}
+
+[[noreturn]] void BadArguments(const std::string& problem) {
+  std::fprintf(stderr, "artrender: %s\ntry 'artrender --help'\n", Printable(problem).c_str());
   std::exit(kUsageError);
 }
 
@@ -66,8 +129,22 @@ bool ParseCount(std::string_view text, int low, int high, int& value) {
   return true;
 }
 
+// Seconds as digits with at most one decimal point ("10", "0.5"): no sign,
+// exponent, "inf" or "nan" that strtod would also take.
+bool ParseSeconds(std::string_view text, double& value) {
+  if (text.empty() || text.size() > 12 || text == "." || text.find_first_not_of("0123456789.") != text.npos ||
+      std::count(text.begin(), text.end(), '.') > 1) {
+    return false;
+  }
+  const double v = std::strtod(std::string(text).c_str(), nullptr);
+  if (v > kMaxTimeLimit) return false;
+  value = v;
+  return true;
+}
+
 Settings ParseArguments(int argc, char** argv) {
   Settings s;
+  s.render.time_limit = kDefaultTimeLimit;
   bool options_end = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -81,6 +158,10 @@ Settings ParseArguments(int argc, char** argv) {
     }
     if (arg == "-h" || arg == "--help") {
       std::fputs(kUsage, stdout);
+      std::exit(0);
+    }
+    if (arg == "--version") {
+      std::printf("artrender %s\n", CORVANTH_VERSION);
       std::exit(0);
     }
     if (arg == "--palette") {
@@ -103,11 +184,12 @@ Settings ParseArguments(int argc, char** argv) {
       value = arg.substr(2);
       has_value = true;
     }
-    if (name != "--mode" && name != "--kind" && name != "--font" && name != "--scale" && name != "-o" && name != "-j") {
-      Usage("unknown option " + arg);
+    if (name != "--mode" && name != "--kind" && name != "--font" && name != "--scale" && name != "--time-limit" &&
+        name != "-o" && name != "-j") {
+      BadArguments("unknown option '" + arg + "'");
     }
     if (!has_value) {
-      if (i + 1 >= argc) Usage(name + " needs a value");
+      if (i + 1 >= argc) BadArguments(name + " needs a value");
       value = argv[++i];
     }
     if (name == "--mode") {
@@ -120,7 +202,7 @@ Settings ParseArguments(int argc, char** argv) {
       } else if (value == "canvas") {
         s.render.mode = artrender::Mode::Canvas;
       } else {
-        Usage("--mode must be 80x25, 80x50, mini or canvas, not '" + value + "'");
+        BadArguments("--mode must be 80x25, 80x50, mini or canvas, not '" + value + "'");
       }
     } else if (name == "--kind") {
       if (value == "ansi") {
@@ -128,40 +210,46 @@ Settings ParseArguments(int argc, char** argv) {
       } else if (value == "rip") {
         s.render.kind = artrender::Kind::Rip;
       } else {
-        Usage("--kind must be ansi or rip, not '" + value + "'");
+        BadArguments("--kind must be ansi or rip, not '" + value + "'");
       }
     } else if (name == "--font") {
-      if (value != "8" && value != "9") Usage("--font must be 8 or 9, not '" + value + "'");
+      if (value != "8" && value != "9") BadArguments("--font must be 8 or 9, not '" + value + "'");
       s.render.cell_width = value[0] - '0';
     } else if (name == "--scale") {
-      if (!ParseCount(value, 1, 8, s.scale)) Usage("--scale must be 1 to 8, not '" + value + "'");
+      if (!ParseCount(value, 1, 8, s.scale)) BadArguments("--scale must be 1 to 8, not '" + value + "'");
+    } else if (name == "--time-limit") {
+      if (!ParseSeconds(value, s.render.time_limit)) {
+        BadArguments("--time-limit must be 0 to 86400 seconds, not '" + value + "'");
+      }
     } else if (name == "-j") {
-      if (!ParseCount(value, 1, 256, s.jobs)) Usage("-j must be 1 to 256, not '" + value + "'");
+      if (!ParseCount(value, 1, 256, s.jobs)) BadArguments("-j must be 1 to 256, not '" + value + "'");
     } else {
-      if (value.empty()) Usage("-o needs a directory");
+      if (value.empty()) BadArguments("-o needs a directory");
       s.out_dir = value;
     }
   }
-  if (s.files.empty()) Usage("no files given");
-  int stdin_count = 0;
-  for (const std::string& f : s.files) stdin_count += f == "-";
-  if (stdin_count > 1) Usage("'-' can be given once");
+  if (s.files.empty()) BadArguments("no files given");
+  if (std::count(s.files.begin(), s.files.end(), "-") > 1) BadArguments("'-' can be given once");
+  s.render.canvas_row_limit = kMaxPictureRows / (artrender::kCanvasCellHeight * s.scale);
   return s;
 }
 
-bool ReadWhole(std::FILE* file, std::vector<uint8_t>& bytes) {
-  uint8_t block[65536];
-  for (;;) {
-    const size_t got = std::fread(block, 1, sizeof block, file);
-    bytes.insert(bytes.end(), block, block + got);
-    if (got < sizeof block) return !std::ferror(file);
-  }
-}
+// ---- Inputs and outputs -------------------------------------------------------
 
-// Reads an input; on failure says why.
+// Reads an input whole, up to kMaxInputBytes; on failure says why.
 bool ReadInput(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
   if (path == "-") {
-    if (!ReadWhole(stdin, bytes)) {
+    uint8_t block[65536];
+    for (;;) {
+      const size_t got = std::fread(block, 1, sizeof block, stdin);
+      bytes.insert(bytes.end(), block, block + got);
+      if (bytes.size() > kMaxInputBytes) {
+        error = kTooLarge;
+        return false;
+      }
+      if (got < sizeof block) break;
+    }
+    if (std::ferror(stdin)) {
       error = std::strerror(errno);
       return false;
     }
@@ -176,6 +264,12 @@ bool ReadInput(const std::string& path, std::vector<uint8_t>& bytes, std::string
   // Only regular files: a FIFO or device could block or never end.
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     error = S_ISDIR(st.st_mode) ? "is a directory" : "not a regular file";
+    close(fd);
+    return false;
+  }
+  // Before any memory is taken for it: a sparse file can claim terabytes.
+  if (static_cast<uint64_t>(st.st_size) > kMaxInputBytes) {
+    error = kTooLarge;
     close(fd);
     return false;
   }
@@ -197,99 +291,192 @@ bool ReadInput(const std::string& path, std::vector<uint8_t>& bytes, std::string
   return true;
 }
 
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 std::string OutputPath(const Settings& s, const std::string& input) {
   if (s.out_dir.empty()) return input + ".png";
-  const size_t slash = input.rfind('/');
-  return s.out_dir + "/" + (slash == std::string::npos ? input : input.substr(slash + 1)) + ".png";
+  return s.out_dir + "/" + BaseName(input) + ".png";
 }
 
-std::string Trimmed(const char* data, size_t size) {
-  std::string text(data, size);
-  const size_t end = text.find_last_not_of(std::string_view(" \0", 2));
-  text.resize(end == std::string::npos ? 0 : end + 1);
-  return text;
-}
-
-std::string InfoText(const std::string& name, const std::vector<uint8_t>& bytes) {
-  std::string text = name + ":\n";
-  const std::span<const uint8_t> all(bytes);
-  InfoTrailer trailer;
-  const bool has_trailer = FindInfoTrailer(all, &trailer);
-  const std::span<const uint8_t> before = has_trailer ? all.first(all.size() - InfoTrailerSize) : all;
-  if (const SauceRecord sauce = FindSauce(before); sauce.present) {
-    text += "  SAUCE title:   " + sauce.title + "\n  SAUCE author:  " + sauce.author +
-            "\n  SAUCE group:   " + sauce.group + "\n";
+// Two inputs drawn to one picture would overwrite each other's work (and,
+// with -j, race for it), so such a run is refused before anything is drawn.
+// Without -o, outputs are told apart by their directory's identity, so that
+// "a/X.ANS" and "./a/X.ANS" are found to be one.
+void RefuseSharedOutputs(const Settings& s) {
+  std::map<std::string, size_t> outputs;
+  for (size_t i = 0; i < s.files.size(); ++i) {
+    const std::string& input = s.files[i];
+    if (input == "-" || BaseName(input).empty()) continue;
+    std::string key = BaseName(input);
+    if (s.out_dir.empty()) {
+      const size_t slash = input.rfind('/');
+      const std::string dir = slash == std::string::npos ? "." : input.substr(0, slash + 1);
+      struct stat st {};
+      key =
+          stat(dir.c_str(), &st) == 0 ? std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + "/" + key : input;
+    }
+    const auto [it, added] = outputs.emplace(key, i);
+    if (!added) {
+      Refuse(Shown(s.files[it->second]) + " and " + Shown(input) + " would both be drawn to " + OutputPath(s, input));
+    }
   }
-  if (has_trailer) {
-    text += "  trailer title:  " + Trimmed(trailer.title.data(), trailer.title.size()) +
-            "\n  trailer author: " + Trimmed(trailer.author.data(), trailer.author.size()) + "\n";
-  }
-  return text;
 }
 
 // Renders one input; an empty string on success, else the reason.
 std::string RenderOne(const Settings& s, const std::string& input) {
-  std::vector<uint8_t> bytes;
-  std::string error;
-  if (!ReadInput(input, bytes, error)) return error;
-  const bool to_stdout = input == "-";
-  if (s.info) {
-    const std::string info = InfoText(to_stdout ? "(standard input)" : input, bytes);
-    // One write, so that the workers' reports do not interleave.
-    const ssize_t ignored = write(to_stdout ? STDERR_FILENO : STDOUT_FILENO, info.data(), info.size());
-    (void)ignored;
-  }
-  artrender::ArtPicture picture;
-  if (!artrender::RenderArt(input, bytes, s.render, picture, &error)) return error;
-  const frontends::IndexedRows rows{picture.width(), picture.height(), picture.colours(),
-                                    [&picture](int y) { return picture.Row(y); }};
-  if (to_stdout) {
-    if (!frontends::WriteIndexedPng(stdout, "standard output", rows, s.scale, &error)) return error;
+  try {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!ReadInput(input, bytes, error)) return error;
+    artrender::ArtPicture picture;
+    if (!artrender::RenderArt(input, bytes, s.render, picture, &error)) return error;
+    const frontends::IndexedRows rows{picture.width(), picture.height(), picture.colours(),
+                                      [&picture](int y) { return picture.Row(y); }};
+    if (input == "-") {
+      if (!frontends::WriteIndexedPng(stdout, "standard output", rows, s.scale, &error)) return error;
+      return {};
+    }
+    // Through a new file renamed into place: an interrupted or failed write
+    // leaves the picture that was there, and a symbolic link at the output
+    // is replaced, not followed.
+    const std::string path = OutputPath(s, input);
+    std::string png_error;
+    if (!frontends::WriteWholeFile(
+            path,
+            [&](std::FILE* file, std::string*) {
+              return frontends::WriteIndexedPng(file, path, rows, s.scale, &png_error);
+            },
+            &error)) {
+      return png_error.empty() ? error : png_error;
+    }
     return {};
+  } catch (const std::bad_alloc&) {
+    return "out of memory";
   }
-  const std::string path = OutputPath(s, input);
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return "cannot create " + path + ": " + std::strerror(errno);
-  const bool written = frontends::WriteIndexedPng(file, path, rows, s.scale, &error);
-  if (std::fclose(file) != 0 && written) return "cannot write " + path + ": " + std::strerror(errno);
-  if (!written) {
-    std::remove(path.c_str());
-    return error;
-  }
-  return {};
 }
 
-// Reports files as they finish: a bar on a terminal, else a line each.
+// ---- --info -------------------------------------------------------------------
+
+// One line: the name, then the fields that are not empty.
+std::string InfoLine(const std::string& input, const std::vector<uint8_t>& bytes) {
+  const std::span<const uint8_t> all(bytes);
+  InfoTrailer trailer;
+  const bool has_trailer = FindInfoTrailer(all, &trailer);
+  const std::span<const uint8_t> before = has_trailer ? all.first(all.size() - InfoTrailerSize) : all;
+  const SauceRecord sauce = FindSauce(before);
+  std::string fields;
+  auto add = [&](const char* label, std::string_view value) {
+    const size_t end = value.find_last_not_of(std::string_view(" \0", 2));
+    if (end == std::string_view::npos) return;
+    fields += (fields.empty() ? " " : ", ") + std::string(label) + " " + QuotedCp437(value.substr(0, end + 1));
+  };
+  if (sauce.present) {
+    add("title", sauce.title);
+    add("author", sauce.author);
+    add("group", sauce.group);
+  }
+  if (has_trailer) {
+    add("trailer title", std::string_view(trailer.title.data(), trailer.title.size()));
+    add("trailer author", std::string_view(trailer.author.data(), trailer.author.size()));
+  }
+  if (fields.empty())
+    fields = sauce.present || has_trailer ? " no title, author or group" : " no SAUCE or info trailer";
+  return Shown(input) + ":" + fields + "\n";
+}
+
+int RunInfo(const Settings& s) {
+  int failed = 0;
+  for (const std::string& input : s.files) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    bool read = false;
+    try {
+      read = ReadInput(input, bytes, error);
+    } catch (const std::bad_alloc&) {
+      error = "out of memory";
+    }
+    if (!read) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "artrender: %s: %s\n", Shown(input).c_str(), Printable(error).c_str());
+      ++failed;
+      continue;
+    }
+    std::fputs(InfoLine(input, bytes).c_str(), stdout);
+  }
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "artrender: cannot write standard output: %s\n", std::strerror(errno));
+    return 1;
+  }
+  return failed == 0 ? 0 : 1;
+}
+
+// ---- Drawing ------------------------------------------------------------------
+
+// Reports files as they finish, on standard error: a line for each failure,
+// and on a terminal a bar with the count, the rate and the time left, else
+// "ok NAME" for each file drawn.
 class Progress {
  public:
-  explicit Progress(size_t total) : total_(total), bar_(isatty(STDERR_FILENO) != 0) {}
-  void Done(const std::string& name, const std::string& error) {
+  explicit Progress(size_t total)
+      : total_(total), bar_(isatty(STDERR_FILENO) != 0), start_(std::chrono::steady_clock::now()) {
+    if (bar_) DrawBar();
+  }
+  void Done(const std::string& input, const std::string& error) {
     ++done_;
-    if (!error.empty()) ++failed_;
-    if (bar_) {
-      if (!error.empty()) std::fprintf(stderr, "\r\033[Kartrender: %s: %s\n", name.c_str(), error.c_str());
-      constexpr int kWidth = 40;
-      const int filled = static_cast<int>(done_ * kWidth / total_);
-      std::fprintf(stderr, "\r[%s%s] %zu/%zu", std::string(static_cast<size_t>(filled), '#').c_str(),
-                   std::string(static_cast<size_t>(kWidth - filled), ' ').c_str(), done_, total_);
-      if (done_ == total_) std::fputc('\n', stderr);
-    } else if (error.empty()) {
-      std::fprintf(stderr, "ok %s\n", name.c_str());
-    } else {
-      std::fprintf(stderr, "artrender: %s: %s\n", name.c_str(), error.c_str());
+    if (!error.empty()) {
+      ++failed_;
+      Line("artrender: " + Shown(input) + ": " + Printable(error));
+    } else if (!bar_) {
+      Line("ok " + Shown(input));
     }
+    if (bar_) DrawBar();
     std::fflush(stderr);
   }
   size_t failed() const { return failed_; }
 
  private:
+  void Line(const std::string& text) { std::fprintf(stderr, "%s%s\n", bar_ ? "\r\033[K" : "", text.c_str()); }
+
+  static std::string Clock(double seconds) {
+    const long s = static_cast<long>(seconds + 0.5);
+    char text[32];
+    if (s >= 3600) {
+      std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+    } else {
+      std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
+    }
+    return text;
+  }
+
+  void DrawBar() {
+    constexpr size_t kWidth = 30;
+    const size_t filled = done_ * kWidth / total_;
+    std::string bar = "\r\033[K[" + std::string(filled, '#') + std::string(kWidth - filled, '.') + "] " +
+                      std::to_string(done_) + "/" + std::to_string(total_);
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    if (done_ > 0 && elapsed > 0) {
+      const double rate = static_cast<double>(done_) / elapsed;
+      char text[64];
+      std::snprintf(text, sizeof text, "  %.1f files/s", rate);
+      bar += text;
+      bar += done_ == total_ ? "  " + Clock(elapsed) + " in all"
+                             : "  " + Clock(static_cast<double>(total_ - done_) / rate) + " left";
+    }
+    if (done_ == total_) bar += "\n";
+    std::fputs(bar.c_str(), stderr);
+  }
+
   size_t total_, done_ = 0, failed_ = 0;
   bool bar_;
+  std::chrono::steady_clock::time_point start_;
 };
 
 int RunSerial(const Settings& s) {
   Progress progress(s.files.size());
-  for (const std::string& input : s.files) progress.Done(input == "-" ? "-" : input, RenderOne(s, input));
+  for (const std::string& input : s.files) progress.Done(input, RenderOne(s, input));
   return progress.failed() == 0 ? 0 : 1;
 }
 
@@ -357,10 +544,13 @@ int RunParallel(const Settings& s, int workers) {
 
 int main(int argc, char** argv) {
   const Settings s = ParseArguments(argc, argv);
-  if (!s.out_dir.empty()) {
-    struct stat st {};
-    if (stat(s.out_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) Usage("-o " + s.out_dir + ": no such directory");
+  if (s.info) return RunInfo(s);
+  // Everything that refuses the run comes before the first file is drawn.
+  if (std::count(s.files.begin(), s.files.end(), "-") > 0 && isatty(STDOUT_FILENO) != 0) {
+    Refuse("standard output is a terminal: redirect it to a file or a pipe to draw '-'");
   }
+  RefuseSharedOutputs(s);
+  if (std::string error; !s.out_dir.empty() && !frontends::PrepareOutputDir(s.out_dir, &error)) Refuse(error);
   int jobs = s.jobs;
   if (jobs == 0) jobs = static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
   const int workers = static_cast<int>(std::min<size_t>(static_cast<size_t>(jobs), s.files.size()));

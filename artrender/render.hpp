@@ -21,7 +21,17 @@ struct RenderOptions {
   Kind kind = Kind::FromFile;
   int cell_width = 9;  // 8 or 9
   bool viewer_palette = false;
+  // The most rows of text cells a canvas may have (0: no limit); art that
+  // goes further is not drawn.
+  int canvas_row_limit = 0;
+  // The processor time one file may take to draw, in seconds (0: no limit).
+  // Processor time rather than wall-clock time, so that what is given up on
+  // does not depend on how busy the machine is or on -j.
+  double time_limit = 0;
 };
+
+// The height in pixels of a canvas's row of text cells.
+inline constexpr int kCanvasCellHeight = 16;
 
 // What a render gives: a screen's picture whole, or the canvas as its text
 // cells, drawn into pixels a row of cells at a time as the pixel rows are
@@ -48,7 +58,8 @@ class ArtPicture {
 
 // Renders `bytes` (the whole file as read) as `options` say; the kind comes
 // from the trailer or the extension of `host_name` unless overridden. False
-// with a reason when it cannot be drawn.
+// with a reason when it cannot be drawn: out of memory, past the canvas's row
+// limit, or out of time.
 bool RenderArt(std::string_view host_name, std::span<const uint8_t> bytes, const RenderOptions& options,
                ArtPicture& out, std::string* error);
 

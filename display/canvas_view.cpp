@@ -4,6 +4,10 @@
 
 uint8_t* CanvasView::Cell(int column, int row) {
   const size_t canvas_row = static_cast<size_t>(top_ + row - 1);
+  if (row_limit_ > 0 && canvas_row >= static_cast<size_t>(row_limit_)) {
+    past_row_limit_ = true;
+    return &dropped_row_[static_cast<size_t>(column - 1) * 2];
+  }
   const size_t needed = (canvas_row + 1) * 2 * kColumns;
   if (cells_.size() < needed) {
     const size_t old = cells_.size();

@@ -4,6 +4,7 @@
 // no line of a long picture is lost.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -28,6 +29,12 @@ class CanvasView final : public AnsiView {
   const std::vector<uint8_t>& cells() const { return cells_; }
   int rows() const { return static_cast<int>(cells_.size() / (2 * kColumns)); }
 
+  // Keeps at most `rows` rows (0: no limit), so that art running on for
+  // millions of lines cannot grow the canvas beyond what its caller can use;
+  // what would land below the limit is dropped and past_row_limit() says so.
+  void SetRowLimit(int rows) { row_limit_ = rows; }
+  bool past_row_limit() const { return past_row_limit_; }
+
  private:
   // The cell pair of the window's column and row, the canvas grown to hold it.
   uint8_t* Cell(int column, int row);
@@ -39,4 +46,7 @@ class CanvasView final : public AnsiView {
   uint8_t attribute_ = 7;
   // What rows not yet reached hold: the blank of the last clear.
   uint8_t blank_attribute_ = 7;
+  int row_limit_ = 0;
+  bool past_row_limit_ = false;
+  std::array<uint8_t, 2 * kColumns> dropped_row_{};  // where cells below the limit go
 };

@@ -37,6 +37,7 @@ class AnsiDisplay {
   void Finish();
 
   const CanvasView& canvas() const { return canvas_; }
+  CanvasView& canvas() { return canvas_; }
 
  private:
   TextConsoleView text_;

@@ -1,15 +1,20 @@
 // artrender run as a user runs it, its pictures held against the viewer's own
 // headless screens.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "frontends/png.hpp"
+#include "platform/cp437.hpp"
 #include "test_files.hpp"
 
 namespace fs = std::filesystem;
@@ -60,6 +65,13 @@ class ArtrenderTest : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   int Artrender(const std::string& arguments) { return Shell("'" + kBin + "/artrender' " + arguments); }
+  // Runs artrender with its own redirections (a terminal's path, say).
+  int ArtrenderTo(const std::string& arguments, const std::string& redirections) {
+    const std::string command =
+        "cd '" + dir_.string() + "' && '" + kBin + "/artrender' " + arguments + " " + redirections;
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
   // The viewer's screen after the script, as its headless PNG; it runs in
   // art/, where its list is ".", "..", then the files.
   pc::Picture Viewer(const std::string& keys) {
@@ -76,6 +88,15 @@ class ArtrenderTest : public ::testing::Test {
   }
   std::string Err() { return ReadFile(dir_ / "err.txt"); }
   std::string Out() { return ReadFile(dir_ / "out.txt"); }
+  // The PNG pictures anywhere under the test's directory.
+  std::vector<std::string> Pictures() {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
+      if (entry.path().extension() == ".png") found.push_back(fs::relative(entry.path(), dir_).string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  }
 
   fs::path dir_;
 };
@@ -177,12 +198,6 @@ TEST_F(ArtrenderTest, SauceAndTrailerAreNeverDrawn) {
       EXPECT_EQ(Differences(drawn, plain, plain.height), 0);
     }
   }
-  ASSERT_EQ(Artrender("--info BOTH.ANS"), 0) << Err();
-  const std::string info = Out();
-  for (const char* expected : {"SAUCE title:   Title", "SAUCE author:  Author", "SAUCE group:   Group",
-                               "trailer title:  Title", "trailer author: Author"}) {
-    EXPECT_NE(info.find(expected), std::string::npos) << expected << " in\n" << info;
-  }
 }
 
 TEST_F(ArtrenderTest, ATrailersEndOfTextByteEndsTheStreamAsInTheViewer) {
@@ -259,16 +274,299 @@ TEST_F(ArtrenderTest, StandardInputToStandardOutputAndIntoADirectory) {
   EXPECT_EQ(Png("ART.ANS.png").width, 3 * 720);
 }
 
-TEST_F(ArtrenderTest, BadOptionsGiveTheUsageAndStatus2) {
-  Write("ART.ANS", "x");
-  for (const char* arguments :
-       {"", "--mode foo ART.ANS", "--mode", "--font 7 ART.ANS", "--scale 0 ART.ANS", "--scale 99 ART.ANS",
-        "-j 0 ART.ANS", "-jx ART.ANS", "--kind gif ART.ANS", "--bogus ART.ANS", "- - ", "-o nowhere ART.ANS"}) {
-    SCOPED_TRACE(arguments);
-    EXPECT_EQ(Artrender(arguments), 2);
-    EXPECT_NE(Err().find("usage: artrender"), std::string::npos);
-    EXPECT_FALSE(fs::exists(dir_ / "ART.ANS.png"));
+// A pseudo-terminal to point standard output or error at, and what reached it.
+class Terminal {
+ public:
+  Terminal() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0) path_ = ptsname(master_);
+    // Held open, so that what the program wrote stays readable after it ends.
+    if (!path_.empty()) slave_ = open(path_.c_str(), O_RDWR | O_NOCTTY);
   }
+  ~Terminal() {
+    if (slave_ >= 0) close(slave_);
+    if (master_ >= 0) close(master_);
+  }
+  bool ok() const { return slave_ >= 0; }
+  const std::string& path() const { return path_; }
+  std::string Read() {
+    std::string text;
+    char block[4096];
+    for (pollfd fd{master_, POLLIN, 0}; poll(&fd, 1, 100) > 0;) {
+      const ssize_t got = read(master_, block, sizeof block);
+      if (got <= 0) break;
+      text.append(block, static_cast<size_t>(got));
+    }
+    return text;
+  }
+
+ private:
+  int master_ = -1, slave_ = -1;
+  std::string path_;
+};
+
+// Where `text` holds something a terminal would act on: a C0 control other
+// than a line end, DEL, a C1 control, or bytes that are not UTF-8.
+std::string Controls(const std::string& text) {
+  std::string found;
+  for (size_t pos = 0; pos < text.size();) {
+    const size_t at = pos;
+    const char32_t ch = pc::DecodeUtf8(text, pos);
+    if ((ch < 0x20 && ch != '\n') || (ch >= 0x7F && ch <= 0x9F) || ch == 0xFFFD) {
+      found += " byte " + std::to_string(at);
+    }
+  }
+  return found;
 }
 
+std::string SortedLines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(text.substr(start, end + 1 - start));
+  }
+  std::sort(lines.begin(), lines.end());
+  std::string sorted;
+  for (const std::string& line : lines) sorted += line;
+  return sorted;
+}
+
+TEST_F(ArtrenderTest, HelpAndVersionGoToStandardOutput) {
+  ASSERT_EQ(Artrender("--help"), 0);
+  EXPECT_TRUE(Out().starts_with("usage: artrender [options] FILE...\n")) << Out();
+  for (const char* option : {"--mode", "--info", "--time-limit", "-o DIR", "-j N", "Exit status"}) {
+    EXPECT_NE(Out().find(option), std::string::npos) << option;
+  }
+  EXPECT_EQ(Err(), "");
+  ASSERT_EQ(Artrender("--version"), 0);
+  EXPECT_EQ(Out(), std::string("artrender ") + CORVANTH_VERSION + "\n");
+  EXPECT_EQ(Err(), "");
+}
+
+TEST_F(ArtrenderTest, BadArgumentsGiveOneLineAndStatus2) {
+  Write("ART.ANS", "x");
+  Write("FILE", "");
+  const struct {
+    const char* arguments;
+    const char* problem;
+  } cases[] = {
+      {"", "no files given"},
+      {"--mode foo ART.ANS", "--mode must be 80x25, 80x50, mini or canvas, not 'foo'"},
+      {"--mode", "--mode needs a value"},
+      {"--font 7 ART.ANS", "--font must be 8 or 9, not '7'"},
+      {"--scale 0 ART.ANS", "--scale must be 1 to 8, not '0'"},
+      {"--scale 99 ART.ANS", "--scale must be 1 to 8, not '99'"},
+      {"-j 0 ART.ANS", "-j must be 1 to 256, not '0'"},
+      {"-jx ART.ANS", "-j must be 1 to 256, not 'x'"},
+      {"--kind gif ART.ANS", "--kind must be ansi or rip, not 'gif'"},
+      {"--time-limit -1 ART.ANS", "--time-limit must be 0 to 86400 seconds, not '-1'"},
+      {"--time-limit=1e9 ART.ANS", "--time-limit must be 0 to 86400 seconds, not '1e9'"},
+      {"--time-limit nan ART.ANS", "--time-limit must be 0 to 86400 seconds, not 'nan'"},
+      {"--bogus ART.ANS", "unknown option '--bogus'"},
+      {"- - ", "'-' can be given once"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    EXPECT_EQ(Artrender(c.arguments), 2);
+    EXPECT_EQ(Err(), std::string("artrender: ") + c.problem + "\ntry 'artrender --help'\n");
+    EXPECT_EQ(Out(), "");
+  }
+  // Arguments that are well formed but cannot be carried out: one line.
+  EXPECT_EQ(Artrender("-o FILE ART.ANS"), 2);
+  EXPECT_EQ(Err(), "artrender: FILE is not a directory\n");
+  EXPECT_EQ(Pictures(), std::vector<std::string>{});
+}
+
+TEST_F(ArtrenderTest, InfoPrintsALineAFileAndDrawsNothing) {
+  const std::string art = "\x1b[1;31mRED\x1b[0m art";
+  // clang-format off
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* line;
+  } cases[] = {
+      {"FULL.ANS", art + "\x1A" + Sauce("Title", "Author", "Group"),
+       "FULL.ANS: title \"Title\", author \"Author\", group \"Group\""},
+      {"SOME.ANS", art + Sauce("", "Author", ""), "SOME.ANS: author \"Author\""},
+      {"TRAILER.ANS", art + Trailer("T", "A", 0), "TRAILER.ANS: trailer title \"T\", trailer author \"A\""},
+      {"BOTH.ANS", art + "\x1A" + Sauce("Title", "", "Group") + Trailer("T", "A", 0),
+       "BOTH.ANS: title \"Title\", group \"Group\", trailer title \"T\", trailer author \"A\""},
+      {"BLANK.ANS", art + Sauce("", "", ""), "BLANK.ANS: no title, author or group"},
+      {"NONE.ANS", art, "NONE.ANS: no SAUCE or info trailer"},
+      // Code page 437 as the screen shows it: ESC an arrow, BEL a dot, 0x9B a cent sign.
+      {"HOSTILE.ANS", art + Sauce("\x1b]2;pwned\x07", "\x1b[?1049h", "G\x9b\"\\"),
+       "HOSTILE.ANS: title \"\u2190]2;pwned\u2022\", author \"\u2190[?1049h\", group \"G\u00a2\\\"\\\\\""},
+  };
+  // clang-format on
+  std::string names, expected;
+  for (const auto& c : cases) {
+    Write(c.name, c.bytes);
+    names += std::string(" ") + c.name;
+    expected += std::string(c.line) + "\n";
+  }
+  EXPECT_EQ(Artrender("--info -o pics" + names + " MISSING.ANS"), 1);
+  EXPECT_EQ(Out(), expected);
+  EXPECT_EQ(Err(), "artrender: MISSING.ANS: No such file or directory\n");
+  EXPECT_EQ(Controls(Out()), "");
+  EXPECT_EQ(Pictures(), std::vector<std::string>{});
+  EXPECT_FALSE(fs::exists(dir_ / "pics"));
+  ASSERT_EQ(Shell("'" + kBin + "/artrender' --info - <FULL.ANS"), 0) << Err();
+  EXPECT_EQ(Out(), "(standard input): title \"Title\", author \"Author\", group \"Group\"\n");
+}
+
+TEST_F(ArtrenderTest, FileNamesAreShownWithoutTheirControls) {
+  // ESC and BEL (a title change), a raw C1 CSI byte, the same as UTF-8, and
+  // bytes that are not UTF-8.
+  const std::string hostile = "\x1b]2;T\x07\x9b\xc2\x9b\xff.ANS";
+  const std::string shown = "?]2;T????.ANS";
+  Write(hostile, "art");
+  Terminal terminal;
+  ASSERT_TRUE(terminal.ok());
+  const struct {
+    std::string arguments;
+    int status;
+    std::string expected;  // standard output and error, their lines sorted: workers finish in any order
+  } cases[] = {
+      {"-j 1 '" + hostile + "'", 0, "ok " + shown + "\n"},
+      {"-j 2 '" + hostile + "' '" + hostile + ".missing'", 1,
+       "artrender: " + shown + ".missing: No such file or directory\nok " + shown + "\n"},
+      {"--info '" + hostile + "'", 0, shown + ": no SAUCE or info trailer\n"},
+      {"-o 'ART.ANS/" + hostile + "' ART.ANS", 2, "artrender: cannot create ART.ANS/" + shown + ": Not a directory\n"},
+  };
+  Write("ART.ANS", "art");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    EXPECT_EQ(Artrender(c.arguments), c.status);
+    EXPECT_EQ(SortedLines(Out() + Err()), c.expected);
+    EXPECT_EQ(Controls(Out() + Err()), "");
+  }
+  // On a terminal, in a failure line above the bar.
+  ArtrenderTo("'" + hostile + ".missing'", "2>'" + terminal.path() + "'");
+  std::string seen = terminal.Read();
+  for (const std::string ours : {"\r", "\x1b[K"}) {
+    for (size_t at; (at = seen.find(ours)) != std::string::npos;) seen.erase(at, ours.size());
+  }
+  EXPECT_NE(seen.find(shown + ".missing"), std::string::npos) << seen;
+  EXPECT_EQ(Controls(seen), "") << seen;
+}
+
+TEST_F(ArtrenderTest, TheProgressBarIsForATerminalAndPicturesNeverAre) {
+  Write("ONE.ANS", "one");
+  Write("TWO.ANS", "two");
+  Terminal terminal;
+  ASSERT_TRUE(terminal.ok());
+  const std::string tty = "'" + terminal.path() + "'";
+  // Standard error a terminal: a bar with the count, the rate and the time
+  // left, failures above it, no "ok" lines; nothing on standard output.
+  EXPECT_EQ(ArtrenderTo("-j 1 ONE.ANS MISSING.ANS TWO.ANS", ">out.txt 2>" + tty), 1);
+  const std::string bar = terminal.Read();
+  for (const char* expected : {"] 0/3", "] 1/3", "files/s", "left", "] 3/3",
+                               "\r\x1b[Kartrender: MISSING.ANS: No such file or directory\r\n"}) {
+    EXPECT_NE(bar.find(expected), std::string::npos) << expected << " in " << bar;
+  }
+  EXPECT_EQ(bar.find("ok "), std::string::npos) << bar;
+  EXPECT_EQ(Out(), "");
+  // Not a terminal: a line a file, and no bar.
+  EXPECT_EQ(Artrender("-j 2 ONE.ANS TWO.ANS"), 0);
+  EXPECT_EQ(Err().find('\r'), std::string::npos);
+  EXPECT_NE(Err().find("ok ONE.ANS\n"), std::string::npos) << Err();
+  // A picture is never written to a terminal: refused before anything is
+  // drawn, other files included.
+  EXPECT_EQ(ArtrenderTo("ONE.ANS - <TWO.ANS", "2>err.txt >" + tty), 2);
+  EXPECT_EQ(Err(), "artrender: standard output is a terminal: redirect it to a file or a pipe to draw '-'\n");
+  EXPECT_EQ(terminal.Read(), "");
+  // --info writes no picture, so it may.
+  EXPECT_EQ(ArtrenderTo("--info - <TWO.ANS", ">" + tty), 0);
+  EXPECT_NE(terminal.Read().find("(standard input): no SAUCE or info trailer"), std::string::npos);
+}
+
+TEST_F(ArtrenderTest, OutputsAreRenamedIntoPlaceInADirectoryMadeForThem) {
+  Write("ART.ANS", "art");
+  Write("TARGET", "precious");
+  for (const char* out_dir : {"made/with/parents", ""}) {
+    SCOPED_TRACE(out_dir);
+    const std::string option = *out_dir == '\0' ? "" : std::string("-o ") + out_dir;
+    const fs::path dir = *out_dir == '\0' ? dir_ : dir_ / out_dir;
+    ASSERT_EQ(Artrender(option + " ART.ANS"), 0) << Err();
+    ASSERT_TRUE(fs::is_regular_file(dir / "ART.ANS.png"));
+    // A symbolic link where the picture goes is replaced, its target untouched.
+    fs::remove(dir / "ART.ANS.png");
+    fs::create_symlink(dir_ / "TARGET", dir / "ART.ANS.png");
+    ASSERT_EQ(Artrender(option + " ART.ANS"), 0) << Err();
+    EXPECT_FALSE(fs::is_symlink(dir / "ART.ANS.png"));
+    EXPECT_EQ(Png((dir / "ART.ANS.png").lexically_relative(dir_).string()).width, 720);
+    EXPECT_EQ(ReadFile(dir_ / "TARGET"), "precious");
+  }
+  // Nothing else is left behind, temporary files included.
+  std::vector<std::string> left;
+  for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
+    if (entry.is_regular_file() || entry.is_symlink()) left.push_back(fs::relative(entry.path(), dir_).string());
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"ART.ANS", "ART.ANS.png", "TARGET", "err.txt",
+                                            "made/with/parents/ART.ANS.png", "out.txt"}));
+}
+
+TEST_F(ArtrenderTest, InputsDrawnToOneNameAreRefused) {
+  fs::create_directories(dir_ / "a");
+  fs::create_directories(dir_ / "b");
+  Write("a/X.ANS", "one");
+  Write("b/X.ANS", "two");
+  const struct {
+    const char* arguments;
+    const char* problem;
+  } cases[] = {
+      {"-j 2 a/X.ANS b/X.ANS -o OUT", "a/X.ANS and b/X.ANS would both be drawn to OUT/X.ANS.png"},
+      {"a/X.ANS ./a/X.ANS", "a/X.ANS and ./a/X.ANS would both be drawn to ./a/X.ANS.png"},
+      {"b/X.ANS a/../b/X.ANS", "b/X.ANS and a/../b/X.ANS would both be drawn to a/../b/X.ANS.png"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    EXPECT_EQ(Artrender(c.arguments), 2);
+    EXPECT_EQ(Err(), std::string("artrender: ") + c.problem + "\n");
+    EXPECT_EQ(Pictures(), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(dir_ / "OUT"));
+  }
+  // Beside their inputs they are two pictures.
+  EXPECT_EQ(Artrender("-j 2 a/X.ANS b/X.ANS"), 0) << Err();
+  EXPECT_EQ(Pictures(), (std::vector<std::string>{"a/X.ANS.png", "b/X.ANS.png"}));
+}
+
+TEST_F(ArtrenderTest, FilesBeyondTheLimitsAreSkippedAndTheOthersDrawn) {
+  Write("ONE.ANS", "one");
+  Write("TWO.ANS", "two");
+  // Claims 64 MiB and a byte, without taking the disk space.
+  Write("HUGE.ANS", "");
+  fs::resize_file(dir_ / "HUGE.ANS", (uintmax_t{64} << 20) + 1);
+  // 62,501 rows of text: 16 pixels each, over the million pixel rows a PNG
+  // picture may have. Once as lines, once as line feeds that move down
+  // without drawing, then one character.
+  std::string lines;
+  for (int i = 0; i < 62'501; ++i) lines += "\xDB\r\n";
+  Write("LONG.ANS", lines);
+  Write("FEEDS.ANS", std::string(62'500, '\n') + "x");
+  // Patterned flood fills of the whole screen, seconds of drawing.
+  std::string fills;
+  for (int i = 0; i < 2000; ++i) fills += "!|*|S0B0E|F0A0A0F\r\n";
+  Write("SLOW.RIP", fills);
+  for (const char* jobs : {"1", "2"}) {
+    SCOPED_TRACE(jobs);
+    for (const std::string& png : Pictures()) fs::remove(dir_ / png);
+    EXPECT_EQ(Artrender(std::string("--mode canvas --time-limit 0.2 -j ") + jobs +
+                        " ONE.ANS HUGE.ANS LONG.ANS FEEDS.ANS SLOW.RIP TWO.ANS"),
+              1);
+    const std::string err = Err();
+    for (const char* expected :
+         {"artrender: HUGE.ANS: too large: over 64 MiB", "artrender: LONG.ANS: too long: more than 62500 rows of text",
+          "artrender: FEEDS.ANS: too long: more than 62500 rows of text",
+          "artrender: SLOW.RIP: too slow: not drawn within 0.2 s (--time-limit)"}) {
+      EXPECT_NE(err.find(expected), std::string::npos) << expected << " in\n" << err;
+    }
+    EXPECT_EQ(Pictures(), (std::vector<std::string>{"ONE.ANS.png", "TWO.ANS.png"}));
+  }
+  // The row limit goes with the scale: a million pixel rows at --scale 8 are
+  // 7812 rows of text.
+  Write("SHORTER.ANS", lines.substr(0, 7813 * 3));
+  EXPECT_EQ(Artrender("--mode canvas --scale 8 SHORTER.ANS"), 1);
+  EXPECT_NE(Err().find("SHORTER.ANS: too long: more than 7812 rows of text"), std::string::npos) << Err();
+}
 }  // namespace
