@@ -13,6 +13,14 @@ int RunProgram(Frontend& frontend, Clock& clock, const std::function<void()>& bo
     body();
   } catch (const ProgramExit& e) {
     code = e.code;
+  } catch (...) {
+    // Anything else (out of memory) still gives the host back, terminal
+    // modes included, before it goes on to the caller.
+    try {
+      frontend.Detach(m, kExitBreak);
+    } catch (const ProgramExit&) {
+    }
+    throw;
   }
   // Detach also undoes a partial Attach, so the host is restored on every path.
   try {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -108,6 +109,16 @@ TEST(Headless, AnIdleProgramMovesTimeToTheNextTimedKey) {
   EXPECT_EQ(arrival_ms[0], 5000);
   EXPECT_EQ(arrival_ms[1], 5000);
   EXPECT_EQ(arrival_ms[2], 5250);
+}
+
+TEST(Headless, AnUnexpectedExceptionStillGivesTheHostBack) {
+  struct Recorder : pc::Frontend {
+    bool detached = false;
+    void Detach(pc::Machine&, int) override { detached = true; }
+  } frontend;
+  pc::VirtualClock clock;
+  EXPECT_THROW(pc::RunProgram(frontend, clock, [] { throw std::bad_alloc(); }), std::bad_alloc);
+  EXPECT_TRUE(frontend.detached);
 }
 
 TEST(Headless, EndsWith124WhenTheScriptRunsOutAndWritesTheFinalScreen) {
