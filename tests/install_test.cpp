@@ -1,7 +1,7 @@
 // Installation as a user or a packager meets it: what `cmake --install` puts
-// where, the desktop entry and MIME types a file manager reads, the Debian
-// package's contents and control fields, and manual pages that render
-// without a warning.
+// where and that the programs run from there, the desktop entry and MIME
+// types a file manager reads, the Debian package's contents and control
+// fields, and manual pages that render without a warning.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -125,6 +125,19 @@ TEST_F(InstallTest, PutsTheProgramsPagesAndDemoPackInPlace) {
   }
   for (const std::string& file : FilesUnder(demo)) {
     EXPECT_EQ(ReadFile(demo / file), ReadFile(kSource / "demo" / file)) << file;
+  }
+}
+
+// Run from the prefix, with nothing of the build tree to lean on.
+TEST_F(InstallTest, InstalledProgramsRunAndGiveTheirVersion) {
+  for (const std::string& program : kPrograms) {
+    // Headless, so that a program taking the option for something else ends
+    // at its first wait for a key instead of opening a window.
+    const Result run =
+        Shell(dir_, "CORVANTH_FRONTEND=headless '" + (prefix_ / "bin" / program).string() + "' --version");
+    EXPECT_EQ(run.status, 0) << program << ": " << run.err;
+    const std::vector<std::string> lines = Lines(run.out);
+    EXPECT_EQ(lines.empty() ? "" : lines[0], program + " " CORVANTH_VERSION);
   }
 }
 
