@@ -207,7 +207,7 @@ TEST(PackageTest, DebianPackageHoldsTheInstallationAndNamesItsLibraries) {
     EXPECT_TRUE(paths.count(path)) << path;
   }
 
-  const Result fields = Shell(dir, "dpkg-deb -f '" + deb.string() + "' Package Version Maintainer Section Depends");
+  const Result fields = Shell(dir, "dpkg-deb -f '" + deb.string() + "' Package Version Maintainer Section");
   ASSERT_EQ(fields.status, 0) << fields.err;
   EXPECT_NE(fields.out.find("Package: corvanth\n"), std::string::npos) << fields.out;
   EXPECT_NE(fields.out.find("Version: " CORVANTH_VERSION "\n"), std::string::npos) << fields.out;
@@ -215,8 +215,15 @@ TEST(PackageTest, DebianPackageHoldsTheInstallationAndNamesItsLibraries) {
   EXPECT_NE(fields.out.find("Section: "), std::string::npos) << fields.out;
   const std::string description = Shell(dir, "dpkg-deb -f '" + deb.string() + "' Description").out;
   EXPECT_GT(Lines(description).size(), 1u) << "a summary and a long description";
+  // The package names in "a (>= 1), b, ...".
+  const std::string depends_field = Shell(dir, "dpkg-deb -f '" + deb.string() + "' Depends").out;
+  std::set<std::string> depends;
+  for (std::string item : Split(depends_field, ',')) {
+    item.erase(0, item.find_first_not_of(" \n"));
+    depends.insert(item.substr(0, item.find_first_of(" \n")));
+  }
   for (const char* library : {"libc6", "libstdc++6", "libsdl2-2.0-0", "libxmp4", "libpng16-16"}) {
-    EXPECT_NE(fields.out.find(std::string(library) + " "), std::string::npos) << library << " in " << fields.out;
+    EXPECT_TRUE(depends.count(library)) << library << " in " << depends_field;
   }
   fs::remove_all(dir);
 }
