@@ -292,6 +292,10 @@ TEST(AppgenRun, KeysTypedBeforeTheIntroIsUpAreSwallowed) {
 // there was none, and nothing is left beside it.
 TEST(AppgenRun, ARunCutShortLeavesTheApplicationFileAsItWas) {
   const std::string in_form = "n Enter Enter \"Zed\" ";  // a field of the General form typed
+  // The program waits in the form while these screens are written, a few
+  // milliseconds each: time enough for a signal to find it there.
+  std::string waiting;
+  for (int i = 0; i < 1000; ++i) waiting += "snap=waiting ";
   const struct {
     const char* how;
     Settings run;
@@ -300,6 +304,9 @@ TEST(AppgenRun, ARunCutShortLeavesTheApplicationFileAsItWas) {
   } cases[] = {
       {"Esc at the menu", {"n Enter Esc"}, 0, kThanksTitle.c_str()},
       {"Ctrl+Break in the role form", {in_form + "Esc \"x\" Ctrl+Break"}, 255, "- Ansi Artist-"},
+      {"SIGTERM in a form", {in_form + waiting, SIGTERM}, 128 + SIGTERM, "- General -"},
+      {"SIGHUP in a form", {in_form + waiting, SIGHUP}, 128 + SIGHUP, "- General -"},
+      {"SIGINT in a form", {in_form + waiting, SIGINT}, 128 + SIGINT, "- General -"},
       {"a full disk in the role form", {"n Enter Enter Esc Esc Esc", 0, 4000}, pc::kDosWriteError, nullptr},
   };
   const std::string earlier = "an earlier application \xB0\xDB\r\n";
