@@ -6,7 +6,8 @@
 
 #include "platform/dos_files.hpp"
 
-// "Corvanth.App", open for writing while the forms are run.
+// "Corvanth.App", open for writing while the forms are run; it replaces
+// the file of that name when it is closed after the last form.
 extern pc::TextWriter ApplicationFile;
 inline constexpr std::string_view kApplicationFileName = "Corvanth.App";
 // The name DOS knows it by, for the run-time error report.

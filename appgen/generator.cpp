@@ -38,14 +38,16 @@ const RoleForm kRoleForms[kMenuItems] = {
     {6, &FormImage6}, {7, &FormImage7}, {8, &FormImage8}, {0, nullptr},
 };
 
-// However the run ends, Ctrl-Break and run-time errors included, the forms
-// written so far reach the disk and the music stops.
+// However the run ends, the music stops. The application file takes its
+// name only at the regular close after the last form; a run cut short in
+// the forms (Ctrl-Break, a run-time error, a signal, the window closed)
+// throws away what it wrote, and an earlier application stays as it was.
 struct EndOfRun {
   EndOfRun() = default;
   EndOfRun(const EndOfRun&) = delete;
   EndOfRun& operator=(const EndOfRun&) = delete;
   ~EndOfRun() {
-    if (ApplicationFile.is_open()) ApplicationFile.Close();
+    if (ApplicationFile.is_open()) ApplicationFile.Discard();
     StopModule();
   }
 };

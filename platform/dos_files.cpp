@@ -293,26 +293,35 @@ TextWriter::TextWriter(TextWriter&& other) noexcept
       name_(std::move(other.name_)),
       owner_(other.owner_),
       buffer_(other.buffer_),
-      fill_(std::exchange(other.fill_, 0)) {}
+      fill_(std::exchange(other.fill_, 0)),
+      temp_path_(std::move(other.temp_path_)),
+      target_path_(std::move(other.target_path_)) {}
 
 TextWriter& TextWriter::operator=(TextWriter&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) Close();
+    Discard();
     fd_ = std::exchange(other.fd_, -1);
     name_ = std::move(other.name_);
     owner_ = other.owner_;
     buffer_ = other.buffer_;
     fill_ = std::exchange(other.fill_, 0);
+    temp_path_ = std::move(other.temp_path_);
+    target_path_ = std::move(other.target_path_);
   }
   return *this;
 }
 
-TextWriter::~TextWriter() {
-  // Unwinding (a run-time error, Ctrl-Break) must not lose what was written.
-  if (fd_ >= 0) {
-    Flush();
-    ::close(fd_);
-  }
+// Not closed: the run was cut short (a run-time error, Ctrl-Break, a
+// signal), and half a file must not take the place of a whole one.
+TextWriter::~TextWriter() { Discard(); }
+
+void TextWriter::Discard() {
+  if (fd_ < 0) return;
+  ::close(std::exchange(fd_, -1));
+  ::unlink(temp_path_.c_str());
+  fill_ = 0;
+  temp_path_.clear();
+  target_path_.clear();
 }
 
 int TextWriter::Flush() {
@@ -355,10 +364,20 @@ int TextWriter::WriteLine(std::string_view bytes) {
 int TextWriter::Close() {
   if (fd_ < 0) return kDosFileNotOpen;
   int result = owner_->FaultFor(DosOp::Close, name_);
-  int flushed = Flush();
+  const int flushed = Flush();
   if (result == kDosOk) result = flushed;
-  int rc = ::close(std::exchange(fd_, -1));
+  // On the disk before it takes the name, so that a crash just after the
+  // rename cannot leave an empty file where the old one was. (EINVAL: a file
+  // system that has nothing to sync.)
+  if (result == kDosOk && ::fsync(fd_) != 0 && errno != EINVAL) result = DosErrorFromErrno(errno, IoContext::Write);
+  const int rc = ::close(std::exchange(fd_, -1));
   if (result == kDosOk && rc != 0) result = DosErrorFromErrno(errno, IoContext::Write);
+  if (result == kDosOk && ::rename(temp_path_.c_str(), target_path_.c_str()) != 0) {
+    result = DosErrorFromErrno(errno, IoContext::Write);
+  }
+  if (result != kDosOk) ::unlink(temp_path_.c_str());
+  temp_path_.clear();
+  target_path_.clear();
   return result;
 }
 
@@ -660,41 +679,56 @@ int DosFiles::CreateText(std::string_view name, TextWriter& file) {
   int error = kDosOk;
   std::string host = HostNameOf(upper, error);
   if (host.empty() && error != kDosFileNotFound) return error;
-  bool is_new = host.empty();
+  const bool is_new = host.empty();
   if (is_new) {
     if (!IsValidDosName(upper)) return kDosPathNotFound;
     host = upper;
   }
-  std::filesystem::path path = cwd_ / host;
+  const std::filesystem::path target = cwd_ / host;
 
+  // The entry is judged by what the program sees in the listing, so a link
+  // counts as what it points to. The rename at Close replaces the entry
+  // itself, a link included, and never writes through it.
+  mode_t mode = 0666;
+  bool keep_mode = false;
+  if (!is_new) {
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0) {
+      if (!S_ISREG(st.st_mode)) return kDosAccessDenied;
+      // DOS refuses to rewrite a read-only file, whoever runs the program.
+      if ((st.st_mode & S_IWUSR) == 0) return kDosAccessDenied;
+      mode = st.st_mode & 0777;
+      keep_mode = true;
+    } else {
+      const int err = errno;
+      if (err != ENOENT) return DosErrorFromErrno(err, IoContext::OpenFile);
+      // A link to nowhere is a system entry, never opened; an entry gone
+      // since the listing is written anew under its host name.
+      if (::lstat(target.c_str(), &st) == 0) return kDosAccessDenied;
+    }
+  }
+
+  // The new file beside it, hidden from the program's searches. O_EXCL:
+  // nothing already there, a link included, is ever opened.
+  std::string temp;
   int f = -1;
-  struct stat st {};
-  if (!is_new && ::stat(path.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode)) return kDosAccessDenied;
-    // DOS refuses to rewrite a read-only file, whoever runs the program.
-    if ((st.st_mode & S_IWUSR) == 0) return kDosAccessDenied;
-    f = RetryOnEintr([&] { return ::open(path.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
-  } else {
-    if (!is_new && errno != ENOENT) return DosErrorFromErrno(errno, IoContext::OpenFile);
-    // O_EXCL: never write through a link or over a file that appeared under
-    // another DOS name since the look-up.
-    f = RetryOnEintr([&] { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666); });
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp = (cwd_ / ("." + upper + "." + std::to_string(::getpid()) + "-" + std::to_string(temp_serial_++) + ".tmp"))
+               .string();
+    f = RetryOnEintr([&] { return ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, mode); });
+    if (f >= 0 || errno != EEXIST) break;
   }
   if (f < 0) return DosErrorFromErrno(errno, IoContext::OpenFile);
-  if (::fstat(f, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(f);
-    return kDosAccessDenied;
-  }
-  ::fcntl(f, F_SETFL, ::fcntl(f, F_GETFL) & ~O_NONBLOCK);
-  if (is_new) {
-    NameMap& map = MapOf(cwd_);
-    map.host_to_dos.emplace(host, upper);
-    map.dos_to_host.emplace(upper, host);
-  }
+  // The umask may have taken bits the old file had; a private file stays
+  // private and a shared one shared.
+  if (keep_mode) ::fchmod(f, mode);
+
   TextWriter opened;
   opened.fd_ = f;
   opened.name_ = std::move(upper);
   opened.owner_ = this;
+  opened.temp_path_ = std::move(temp);
+  opened.target_path_ = target.string();
   file = std::move(opened);
   return kDosOk;
 }

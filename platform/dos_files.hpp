@@ -5,13 +5,17 @@
 // Names reach the host only through this layer. A name coming from a program
 // (or typed by its user) is looked up among the entries of the current
 // directory's listing and never becomes a host path by itself; the only host
-// name built from program input is a new file's, and that must be a plain,
-// valid 8.3 name. So a program cannot reach outside the current directory
-// except by changing directory one step at a time, as DOS would.
+// names built from program input are a new file's, which must be a plain,
+// valid 8.3 name, and the hidden name a file is written under before it
+// takes its own, made from its DOS name. So a program cannot reach outside
+// the current directory except by changing directory one step at a time, as
+// DOS would.
 //
 // Every operation returns 0 or a DOS error number (kDos*). Files are RAII
-// handles: they are flushed and closed when they go out of scope, including
-// when a ProgramExit unwinds the program.
+// handles, closed when they go out of scope, including when a ProgramExit
+// unwinds the program. A text file being written replaces its name whole, at
+// its Close and not before: one abandoned on the way (a run-time error,
+// Ctrl-Break, a signal) leaves the file of that name as it was.
 #pragma once
 
 #include <array>
@@ -159,7 +163,10 @@ class TextReader {
   bool ended_ = false;
 };
 
-// A text file open for writing. Move-only; flushes and closes itself.
+// A text file open for writing. Move-only. What is written goes to a new
+// file beside the name, which Close puts in the name's place in one rename;
+// until then the file of that name, if any, stays exactly as it was. Closed
+// any other way (Discard, destroyed, assigned over) the new file is removed.
 // Output is buffered, so a write error (a full disk) may surface at a later
 // write or at Close.
 class TextWriter {
@@ -176,9 +183,13 @@ class TextWriter {
   int Write(std::string_view bytes);
   // The bytes as they are, then CR LF.
   int WriteLine(std::string_view bytes);
-  // Flushes and closes; the first error of the two is returned, and the file
-  // is closed either way.
+  // Flushes, closes, and puts the file in place of its name. The file is
+  // closed either way; on an error (the first one is returned) nothing is
+  // put in place and the new file is removed.
   int Close();
+  // Closes without putting anything in place: the new file is removed and
+  // the file of that name stays as it was.
+  void Discard();
 
  private:
   friend class DosFiles;
@@ -188,6 +199,8 @@ class TextWriter {
   const DosFiles* owner_ = nullptr;
   std::array<char, 4096> buffer_{};
   size_t fill_ = 0;
+  std::string temp_path_;    // the new file, written
+  std::string target_path_;  // the name it takes at Close
 };
 
 class DosFiles {
@@ -232,11 +245,16 @@ class DosFiles {
   // FIFO, a device, a dangling link) are refused with kDosAccessDenied.
   int OpenRead(std::string_view name, ByteFile& file);
   int OpenText(std::string_view name, TextReader& file);
-  // Creates or truncates a text file. An existing entry of that DOS name is
-  // rewritten in place (under its host name), unless it is a directory, a
-  // system entry or read-only (kDosAccessDenied). A new file must have a
-  // valid 8.3 name (else kDosPathNotFound) and is created under that name in
-  // upper case.
+  // Opens a text file for writing that replaces `name` at Close (see
+  // TextWriter). An existing entry of that DOS name is replaced under its
+  // host name, unless it is a directory, a system entry or read-only
+  // (kDosAccessDenied). The entry is judged as the listing shows it, a
+  // symbolic link by what it points to; the rename then replaces the link
+  // itself, and what it pointed to is never written. The replacement keeps
+  // the permission bits of the file it replaces. A new file must have a
+  // valid 8.3 name (else kDosPathNotFound) and appears under that name in
+  // upper case. The file written meanwhile is a hidden entry beside it
+  // (".NAME.EXT.<process>-<n>.tmp"), so the directory must take new files.
   int CreateText(std::string_view name, TextWriter& file);
 
   // ---- Fault injection (tests) -------------------------------------------
@@ -279,6 +297,7 @@ class DosFiles {
 
   std::filesystem::path cwd_;
   std::unordered_map<std::string, NameMap> maps_;
+  unsigned temp_serial_ = 0;  // tells apart the new files of this process
   struct Fault {
     DosOp op;
     std::string name;

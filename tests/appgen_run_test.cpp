@@ -1,11 +1,14 @@
 // Whole runs of the generator: the menu, the application file written by the
 // real program in a scratch directory, and the ways a run can end.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <map>
 #include <sstream>
 #include <string>
@@ -39,29 +42,72 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// Runs appgen in `dir` with the key script; screens go to `dir`-dumps.
-Outcome RunAppgen(const fs::path& dir, const std::string& keys) {
+// The names in `dir`, hidden ones included.
+std::vector<std::string> Entries(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A run of appgen: its key script, and what is done to it from outside.
+struct Settings {
+  std::string keys;
+  // Sent once the application is being written: when a new entry has
+  // appeared in the directory.
+  int signal = 0;
+  // Caps every file written, as `ulimit -f` does (a full disk without
+  // filling one); the screens are not written then, as they would not fit.
+  rlim_t file_size_limit = RLIM_INFINITY;
+};
+
+// Sends `signal` to `pid` as soon as a new entry appears in `dir`; false if
+// the program ended first (its wait status in `status`).
+bool SignalOnceWriting(pid_t pid, int signal, const fs::path& dir, int& status) {
+  const std::vector<std::string> before = Entries(dir);
+  for (int waited_ms = 0; waited_ms < 20'000; ++waited_ms) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return false;
+    if (Entries(dir) != before) return kill(pid, signal) == 0;
+    usleep(1000);
+  }
+  return kill(pid, signal) == 0;
+}
+
+// Runs appgen in `dir`; screens go to `dir`-dumps. The status is the exit
+// status, or minus the signal that killed the program.
+Outcome RunAppgen(const fs::path& dir, const Settings& run) {
   const std::string program = std::string(CORVANTH_BIN_DIR) + "/appgen";
   const fs::path dumps = dir.string() + "-dumps";
   fs::create_directories(dumps);
   const fs::path err = dumps / "stderr.txt";
+  const bool limited = run.file_size_limit != RLIM_INFINITY;
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(99);
-    std::vector<std::string> vars = {"CORVANTH_FRONTEND=headless", "PATH=/usr/bin:/bin",
-                                     "CORVANTH_DUMP_DIR=" + dumps.string(), "CORVANTH_KEYS=" + keys};
+    std::vector<std::string> vars = {"CORVANTH_FRONTEND=headless", "PATH=/usr/bin:/bin", "CORVANTH_KEYS=" + run.keys};
+    if (!limited) vars.push_back("CORVANTH_DUMP_DIR=" + dumps.string());
     std::vector<char*> envp;
     for (auto& v : vars) envp.push_back(v.data());
     envp.push_back(nullptr);
     if (!freopen(err.c_str(), "w", stderr) || !freopen("/dev/null", "r", stdin)) _exit(98);
+    // A signal ignored here (a background job of a script) would stay
+    // ignored in the program, as it should there.
+    if (run.signal != 0 && signal(run.signal, SIG_DFL) == SIG_ERR) _exit(95);
+    if (limited) {
+      const rlimit limit{run.file_size_limit, run.file_size_limit};
+      if (signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(96);
+    }
     char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
     execve(program.c_str(), argv, envp.data());
     _exit(97);
   }
   int status = 0;
-  waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(err), Lines(ReadFile(dumps / "final.txt"))};
+  if (run.signal == 0 || SignalOnceWriting(pid, run.signal, dir, status)) waitpid(pid, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status), ReadFile(err),
+          Lines(ReadFile(dumps / "final.txt"))};
 }
+
+Outcome RunAppgen(const fs::path& dir, const std::string& keys) { return RunAppgen(dir, Settings{keys}); }
 
 void RemoveRun(const fs::path& dir) {
   fs::remove_all(dir);
@@ -196,15 +242,35 @@ TEST(AppgenRun, LeavingAtTheMenuWritesNoFile) {
   }
 }
 
+// The file is replaced whole under its own name, keeping its permissions.
+// A link there is replaced itself: what it points to is never written.
 TEST(AppgenRun, AnEarlierApplicationIsReplaced) {
-  const fs::path dir = FreshDir("replace");
-  WriteFile(dir / "Corvanth.App", std::string(10000, 'x'));
-  const Outcome out = RunAppgen(dir, "n Enter Enter \"Zed\" Esc Esc Esc");
-  ASSERT_EQ(out.status, 0) << out.stderr_text;
-  EXPECT_EQ(ReadFile(dir / "Corvanth.App"),
-            FormLines(FormImage1, 1, {{1, "Zed"}}) + FormLines(FormImage2, 2, {}) + FormLines(FormImage9, 9, {}));
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "the same file, rewritten";
-  RemoveRun(dir);
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "a link to a file elsewhere" : "a file");
+    const fs::path dir = FreshDir("replace");
+    const fs::path elsewhere = dir.string() + "-elsewhere";
+    fs::create_directories(elsewhere);
+    if (linked) {
+      WriteFile(elsewhere / "theirs", std::string(10000, 'x'));
+      fs::create_symlink(elsewhere / "theirs", dir / "Corvanth.App");
+    } else {
+      WriteFile(dir / "Corvanth.App", std::string(10000, 'x'));
+      fs::permissions(dir / "Corvanth.App", fs::perms::owner_read | fs::perms::owner_write);
+    }
+    const Outcome out = RunAppgen(dir, "n Enter Enter \"Zed\" Esc Esc Esc");
+    ASSERT_EQ(out.status, 0) << out.stderr_text;
+    EXPECT_EQ(ReadFile(dir / "Corvanth.App"),
+              FormLines(FormImage1, 1, {{1, "Zed"}}) + FormLines(FormImage2, 2, {}) + FormLines(FormImage9, 9, {}));
+    EXPECT_EQ(Entries(dir), std::vector<std::string>{"Corvanth.App"}) << "replaced under its name, nothing beside it";
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "Corvanth.App")));
+    if (linked) {
+      EXPECT_EQ(ReadFile(elsewhere / "theirs"), std::string(10000, 'x'));
+    } else {
+      EXPECT_EQ(fs::status(dir / "Corvanth.App").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    }
+    fs::remove_all(elsewhere);
+    RemoveRun(dir);
+  }
 }
 
 // Keys typed while the intro fades in end its wait and are thrown away, both
@@ -221,13 +287,49 @@ TEST(AppgenRun, KeysTypedBeforeTheIntroIsUpAreSwallowed) {
   RemoveRun(dir);
 }
 
-// The applicant breaks off in the second form: the first is on disk.
-TEST(AppgenRun, CtrlBreakKeepsTheFormsAlreadyWritten) {
-  const fs::path dir = FreshDir("break");
-  const Outcome out = RunAppgen(dir, "n Enter Enter \"Zed\" Esc \"x\" Ctrl+Break");
-  EXPECT_EQ(out.status, 255);
-  EXPECT_EQ(ReadFile(dir / "CORVANTH.APP"), FormLines(FormImage1, 1, {{1, "Zed"}}));
-  RemoveRun(dir);
+// However a run ends short of the regular close after the last form, an
+// earlier application stays byte for byte as it was, none appears where
+// there was none, and nothing is left beside it.
+TEST(AppgenRun, ARunCutShortLeavesTheApplicationFileAsItWas) {
+  const std::string in_form = "n Enter Enter \"Zed\" ";  // a field of the General form typed
+  // The program waits in the form while these screens are written, a few
+  // milliseconds each: time enough for a signal to find it there.
+  std::string waiting;
+  for (int i = 0; i < 1000; ++i) waiting += "snap=waiting ";
+  const struct {
+    const char* how;
+    Settings run;
+    int status;
+    const char* last_screen;  // a text on it, when screens are written
+  } cases[] = {
+      {"Esc at the menu", {"n Enter Esc"}, 0, kThanksTitle.c_str()},
+      {"Ctrl+Break in the role form", {in_form + "Esc \"x\" Ctrl+Break"}, 255, "- Ansi Artist-"},
+      {"SIGTERM in a form", {in_form + waiting, SIGTERM}, 128 + SIGTERM, "- General -"},
+      {"SIGHUP in a form", {in_form + waiting, SIGHUP}, 128 + SIGHUP, "- General -"},
+      {"SIGINT in a form", {in_form + waiting, SIGINT}, 128 + SIGINT, "- General -"},
+      {"a full disk in the role form", {"n Enter Enter Esc Esc Esc", 0, 4000}, pc::kDosWriteError, nullptr},
+  };
+  const std::string earlier = "an earlier application \xB0\xDB\r\n";
+  for (const auto& c : cases) {
+    for (const bool existing : {true, false}) {
+      SCOPED_TRACE(std::string(c.how) + (existing ? ", an earlier application" : ", none"));
+      const fs::path dir = FreshDir("cut-short");
+      if (existing) WriteFile(dir / "Corvanth.App", earlier);
+      const std::vector<std::string> before = Entries(dir);
+      const Outcome out = RunAppgen(dir, c.run);
+      EXPECT_EQ(out.status, c.status) << out.stderr_text;
+      EXPECT_EQ(Entries(dir), before);
+      if (existing) {
+        EXPECT_EQ(ReadFile(dir / "Corvanth.App"), earlier);
+      }
+      if (c.last_screen != nullptr) {
+        std::string screen;
+        for (const std::string& line : out.final_screen) screen += line + "\n";
+        EXPECT_NE(screen.find(c.last_screen), std::string::npos) << screen;
+      }
+      RemoveRun(dir);
+    }
+  }
 }
 
 TEST(AppgenRun, AFileThatCannotBeCreatedEndsTheRunWithItsError) {
@@ -245,7 +347,8 @@ TEST(AppgenRun, AFileThatCannotBeCreatedEndsTheRunWithItsError) {
 
 // ---- In-process runs ------------------------------------------------------------
 
-// Failures of the file services at each step of the file's life.
+// Failures of the file services at each step of the file's life end the
+// run with their report, and leave the earlier application as it was.
 TEST(AppgenRun, FileFailuresEndTheRunWithTheirErrorNumber) {
   struct Case {
     const char* what;
@@ -258,6 +361,7 @@ TEST(AppgenRun, FileFailuresEndTheRunWithTheirErrorNumber) {
       {"closing", pc::DosOp::Close, pc::kDosWriteError},
   };
   const fs::path dir = FreshDir("faults");
+  WriteFile(dir / "Corvanth.App", std::string("an earlier application"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     pc::dos_files().InjectFault(c.op, "CORVANTH.APP", c.error);
@@ -272,7 +376,38 @@ TEST(AppgenRun, FileFailuresEndTheRunWithTheirErrorNumber) {
         << screen;
     EXPECT_EQ(screen.find(kThanksTitle), std::string::npos) << "no closing screen";
     EXPECT_FALSE(ApplicationFile.is_open());
+    EXPECT_EQ(ReadFile(dir / "Corvanth.App"), "an earlier application");
+    EXPECT_EQ(Entries(dir), std::vector<std::string>{"Corvanth.App"});
   }
+  fs::remove_all(dir);
+}
+
+// A front-end's request to end (the window closed, as the window front-end
+// asks on its quit event) unwinds the forms like Ctrl-Break: the earlier
+// application stays.
+class ClosesInForm final : public ScriptedFrontend {
+ public:
+  using ScriptedFrontend::ScriptedFrontend;
+  bool Idle(pc::Machine& m) override {
+    if (ApplicationFile.is_open() && ++waits_in_form_ == 3) {
+      m.RequestExit(pc::kExitBreak);
+      return true;
+    }
+    return ScriptedFrontend::Idle(m);
+  }
+
+ private:
+  int waits_in_form_ = 0;
+};
+
+TEST(AppgenRun, AnEndAskedForInAFormLeavesTheApplicationFile) {
+  const fs::path dir = FreshDir("asked");
+  WriteFile(dir / "Corvanth.App", std::string("an earlier application"));
+  ClosesInForm frontend("n Enter Enter \"Zed\" Esc Esc Esc");
+  EXPECT_EQ(RunIn(dir, frontend, RunGenerator), pc::kExitBreak);
+  EXPECT_FALSE(ApplicationFile.is_open());
+  EXPECT_EQ(ReadFile(dir / "Corvanth.App"), "an earlier application");
+  EXPECT_EQ(Entries(dir), std::vector<std::string>{"Corvanth.App"});
   fs::remove_all(dir);
 }
 

@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -170,6 +172,13 @@ class DosFilesTest : public ::testing::Test {
   std::vector<std::string> Names(std::string_view pattern = "*.*", uint8_t attr = pc::kAttrAnyFile) {
     std::vector<std::string> out;
     for (const Found& f : Search(pattern, attr)) out.push_back(f.name);
+    return out;
+  }
+  // The host entries of the root, hidden ones included, by name.
+  std::vector<std::string> HostEntries() const {
+    std::vector<std::string> out;
+    for (const auto& entry : fs::directory_iterator(root_)) out.push_back(entry.path().filename().string());
+    std::sort(out.begin(), out.end());
     return out;
   }
   std::string ReadAll(std::string_view dos_name) {
@@ -516,6 +525,7 @@ TEST_F(DosFilesTest, TextFileRewritesAnExistingHostName) {
     pc::TextWriter w;
     ASSERT_EQ(files_.CreateText(name, w), 0) << name;
     EXPECT_EQ(w.WriteLine("new"), 0);
+    EXPECT_EQ(w.Close(), 0);
   }
   EXPECT_EQ(Slurp(root_ / "corvanth.app"), "new\r\n");
   EXPECT_EQ(Slurp(root_ / "Long Name.txt"), "new\r\n");
@@ -528,9 +538,12 @@ TEST_F(DosFilesTest, TextFileCreateRefusals) {
   fs::permissions(root_ / "locked.app", fs::perms::owner_write, fs::perm_options::remove);
   ASSERT_EQ(::mkfifo((root_ / "pipe").c_str(), 0644), 0);
   fs::create_symlink(root_ / "nowhere", root_ / "dangling");
+  fs::create_symlink("taken.app", root_ / "dirlink");
+  const std::vector<std::string> before = HostEntries();
   const std::pair<const char*, int> cases[] = {
-      {"TAKEN.APP", 5},       {"LOCKED.APP", 5}, {"PIPE", 5},     {"DANGLING", 5},   {"LONG NAME.TXT", 3},
-      {"TOOLONGNAME.APP", 3}, {"A+B.TXT", 3},    {"../X.APP", 3}, {"/tmp/X.APP", 3}, {"", 3},
+      {"TAKEN.APP", 5}, {"LOCKED.APP", 5},    {"PIPE", 5},    {"DANGLING", 5},
+      {"DIRLINK", 5},   {"LONG NAME.TXT", 3}, {"A+B.TXT", 3}, {"TOOLONGNAME.APP", 3},
+      {"../X.APP", 3},  {"/tmp/X.APP", 3},    {"", 3},
   };
   for (const auto& [name, error] : cases) {
     pc::TextWriter w;
@@ -539,17 +552,103 @@ TEST_F(DosFilesTest, TextFileCreateRefusals) {
   }
   EXPECT_EQ(Slurp(root_ / "locked.app"), "keep");
   EXPECT_FALSE(fs::exists(root_ / "nowhere"));
+  EXPECT_EQ(HostEntries(), before) << "nothing made beside them";
 }
 
-TEST_F(DosFilesTest, OpenFilesAreFlushedWhenTheProgramUnwinds) {
-  try {
-    pc::TextWriter w;
-    ASSERT_EQ(files_.CreateText("OUT.TXT", w), 0);
-    ASSERT_EQ(w.WriteLine("written before the error"), 0);
-    throw pc::ProgramExit{5};
-  } catch (const pc::ProgramExit&) {
+// A file being written is a hidden file beside its name until Close puts it
+// in the name's place: the old file is untouched meanwhile, and every other
+// way out leaves it (or its absence) as it was, with nothing beside it.
+TEST_F(DosFilesTest, TextFileReplacesItsNameWholeAtClose) {
+  const std::string text(5000, 'n');  // more than a buffer: part of it is on the disk before the end
+  const struct {
+    const char* way;
+    std::function<int(pc::TextWriter&)> end;
+    int result;
+    bool replaces = false;
+  } ways[] = {
+      {"closed", [](pc::TextWriter& w) { return w.Close(); }, 0, true},
+      {"discarded",
+       [](pc::TextWriter& w) {
+         w.Discard();
+         return 0;
+       },
+       0},
+      {"left to go out of scope", [](pc::TextWriter&) { return 0; }, 0},
+      {"assigned over",
+       [](pc::TextWriter& w) {
+         w = pc::TextWriter();
+         return 0;
+       },
+       0},
+      {"closed with a fault",
+       [this](pc::TextWriter& w) {
+         files_.InjectFault(pc::DosOp::Close, "", 101);
+         const int rc = w.Close();
+         files_.ClearFaults();
+         return rc;
+       },
+       101},
+  };
+  for (const auto& way : ways) {
+    for (const bool existing : {true, false}) {
+      SCOPED_TRACE(std::string(way.way) + (existing ? ", replacing a file" : ", a new file"));
+      fs::remove_all(root_);
+      fs::create_directory(root_);
+      files_.Reset(root_);
+      // An existing file keeps its host name; a new one is made in upper case.
+      const std::string host = existing ? "old.txt" : "OLD.TXT";
+      const std::string old = existing ? "old\r\n" : "";
+      if (existing) {
+        Write(host, old);
+        fs::permissions(root_ / host, fs::perms::owner_read | fs::perms::owner_write);
+      }
+      const std::vector<std::string> before = HostEntries();
+      int result = -1;
+      {
+        pc::TextWriter w;
+        ASSERT_EQ(files_.CreateText("Old.Txt", w), 0);
+        ASSERT_EQ(w.WriteLine(text), 0);
+        EXPECT_EQ(Slurp(root_ / host), old);
+        EXPECT_EQ(HostEntries().size(), before.size() + 1);
+        EXPECT_EQ(Names("*.*", 0), existing ? std::vector<std::string>{"OLD.TXT"} : std::vector<std::string>{})
+            << "the new file is hidden from the program";
+        result = way.end(w);
+      }
+      EXPECT_EQ(result, way.result);
+      EXPECT_EQ(HostEntries(), way.replaces ? std::vector<std::string>{host} : before);
+      EXPECT_TRUE(Slurp(root_ / host) == (way.replaces ? text + "\r\n" : old)) << "the file's contents";
+      if (way.replaces && existing) {
+        EXPECT_EQ(fs::status(root_ / host).permissions(), fs::perms::owner_read | fs::perms::owner_write)
+            << "a private file stays private";
+      }
+    }
   }
-  EXPECT_EQ(Slurp(root_ / "OUT.TXT"), "written before the error\r\n");
+}
+
+// A link is judged by what it points to, and then replaced itself: what it
+// points to is never written. A Close that cannot put the file in place
+// says why and leaves nothing beside the name.
+TEST_F(DosFilesTest, TextFileReplacesALinkAndNeverWritesThroughIt) {
+  fs::create_directory(root_ / "elsewhere");
+  Write("elsewhere/theirs.txt", "theirs");
+  fs::create_symlink("elsewhere/theirs.txt", root_ / "link.txt");
+  pc::TextWriter w;
+  ASSERT_EQ(files_.CreateText("LINK.TXT", w), 0);
+  EXPECT_EQ(w.WriteLine("ours"), 0);
+  EXPECT_EQ(w.Close(), 0);
+  EXPECT_FALSE(fs::is_symlink(root_ / "link.txt"));
+  EXPECT_EQ(Slurp(root_ / "link.txt"), "ours\r\n");
+  EXPECT_EQ(Slurp(root_ / "elsewhere/theirs.txt"), "theirs");
+
+  // The name became a directory while the file was written.
+  ASSERT_EQ(files_.CreateText("LINK.TXT", w), 0);
+  EXPECT_EQ(w.WriteLine("again"), 0);
+  fs::remove(root_ / "link.txt");
+  fs::create_directory(root_ / "link.txt");
+  Write("link.txt/inside", "kept");
+  EXPECT_EQ(w.Close(), 5);
+  EXPECT_EQ(HostEntries(), (std::vector<std::string>{"elsewhere", "link.txt"}));
+  EXPECT_EQ(Slurp(root_ / "link.txt/inside"), "kept");
 }
 
 TEST_F(DosFilesTest, InjectedFaults) {
@@ -608,14 +707,15 @@ TEST_F(DosFilesTest, InjectedFaults) {
     EXPECT_EQ(run(c.op, c.faulty), 0) << c.faulty;
   }
 
-  // An empty name makes every name fail; a failed close still closes.
+  // An empty name makes every name fail; a failed close still closes, and
+  // puts nothing in place.
   files_.InjectFault(DosOp::Close, "", 101);
   pc::TextWriter w;
   ASSERT_EQ(files_.CreateText("C.TXT", w), 0);
-  EXPECT_EQ(w.WriteLine("kept"), 0);
+  EXPECT_EQ(w.WriteLine("lost"), 0);
   EXPECT_EQ(w.Close(), 101);
   EXPECT_FALSE(w.is_open());
-  EXPECT_EQ(Slurp(root_ / "C.TXT"), "kept\r\n");
+  EXPECT_FALSE(fs::exists(root_ / "C.TXT"));
   files_.ClearFaults();
 }
 

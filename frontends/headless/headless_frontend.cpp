@@ -22,6 +22,7 @@ void HeadlessFrontend::Attach(pc::Machine& m) {
   dump_failed_ = false;
   last_key_ns_ = m.now_ns();
   ArmWake(m);
+  signals_.Install();
 }
 
 int64_t HeadlessFrontend::DueTime(const ScriptStep& step) const { return last_key_ns_ + step.wait_ms * 1'000'000; }
@@ -40,6 +41,7 @@ void HeadlessFrontend::Deliver(pc::Machine& m) {
 }
 
 void HeadlessFrontend::Pump(pc::Machine& m) {
+  if (signals_.Check(m)) return;
   // A timed key arrives when its time has come, even while the program is
   // busy, as a person's key would.
   if (next_ >= script_.size()) return;
@@ -53,10 +55,14 @@ void HeadlessFrontend::Pump(pc::Machine& m) {
 }
 
 bool HeadlessFrontend::Idle(pc::Machine& m) {
+  // A signal ends the run here, ahead of any key still in the script; the
+  // machine ends it at its next poll.
+  if (signals_.Check(m)) return true;
   while (next_ < script_.size() && script_[next_].kind == ScriptStep::Kind::Snap) {
     Snap(m, script_[next_].snap_name);
     ++next_;
     ArmWake(m);
+    if (signals_.Check(m)) return true;
   }
   if (next_ >= script_.size()) m.Exit(pc::kExitScriptEnded);
   const ScriptStep& step = script_[next_];
@@ -74,6 +80,9 @@ void HeadlessFrontend::Snap(const pc::Machine& m, const std::string& name) {
   }
 }
 
-void HeadlessFrontend::Detach(pc::Machine& m, int) { Snap(m, "final"); }
+void HeadlessFrontend::Detach(pc::Machine& m, int) {
+  Snap(m, "final");
+  signals_.Restore();
+}
 
 }  // namespace frontends

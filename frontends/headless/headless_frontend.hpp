@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "frontends/exit_signals.hpp"
 #include "frontends/headless/key_script.hpp"
 #include "platform/frontend.hpp"
 
@@ -14,6 +15,8 @@ namespace frontends {
 // run-time error number of the programs uses.
 inline constexpr int kExitDumpFailed = 74;
 
+// SIGTERM, SIGHUP and SIGINT end the run at the program's next wait for a
+// key (or timed key), with exit status 128 + the signal's number.
 class HeadlessFrontend final : public pc::Frontend {
  public:
   // With an empty `dump_dir` no screens are written.
@@ -42,6 +45,7 @@ class HeadlessFrontend final : public pc::Frontend {
   size_t next_ = 0;
   int64_t last_key_ns_ = 0;
   bool dump_failed_ = false;
+  ExitSignals signals_;
 };
 
 }  // namespace frontends

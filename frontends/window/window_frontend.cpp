@@ -69,6 +69,12 @@ void WindowFrontend::Attach(pc::Machine& m) {
   // rather than through a GL texture, which costs a software GL a whole
   // frame for each cursor blink.
   SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+  // SIGTERM, SIGHUP and SIGINT are ours, not a quit event from SDL (which
+  // would end as a closed window does): the program ends at its next wait
+  // point with 128 + the signal's number, as in the terminal. SDL leaves
+  // alone a signal that already has a handler.
+  SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
+  signals_.Install();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::cerr << "corvanth: cannot open a window: " << SDL_GetError() << '\n';
     throw pc::ProgramExit{2};
@@ -294,6 +300,7 @@ void WindowFrontend::HandleKey(pc::Machine& m, const SDL_KeyboardEvent& event) {
 }
 
 void WindowFrontend::Pump(pc::Machine& m) {
+  signals_.Check(m);
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     switch (event.type) {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "frontends/exit_signals.hpp"
 #include "frontends/sound/sound_device.hpp"
 #include "platform/clock.hpp"
 #include "platform/frontend.hpp"
@@ -74,6 +75,7 @@ class WindowFrontend final : public pc::Frontend {
   int picture_width_ = 720, picture_height_ = 400;  // the picture the scaling is planned for
   bool graphics_ = false;                           // ... and whether it is stretched to 4:3
   SoundDevice sound_;
+  ExitSignals signals_;
 
   pc::Picture picture_, shown_;             // the new picture and the one on the screen
   std::deque<pc::Keystroke> waiting_keys_;  // refused by a full keyboard buffer
