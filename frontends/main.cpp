@@ -71,8 +71,9 @@ Environment:
   CORVANTH_TIME          headless: the time of day it starts at, HH:MM:SS
 
 Exit status: 0 at a regular end, 255 after Ctrl-Break, N after a run-time
-error N, 124 when a headless key script runs out, 74 when a headless screen
-could not be written, 2 for a bad option or setting.
+error N, 128 + the signal after SIGTERM, SIGHUP or SIGINT, 124 when a
+headless key script runs out, 74 when a headless screen could not be written,
+2 for a bad option or setting.
 )";
 
 // Reads the command line; ends the process for --help, --version and every
