@@ -19,6 +19,7 @@
 #include "appgen/images.hpp"
 #include "appgen_support.hpp"
 #include "platform/cp437.hpp"
+#include "run_headless.hpp"
 
 namespace {
 
@@ -29,7 +30,7 @@ const std::string kCreditLine = " Application Generator v1.0 -- coded by Zephyri
 
 // ---- The real program, run headless ------------------------------------------
 
-struct Outcome {
+struct AppgenOutcome {
   int status;
   std::string stderr_text;
   std::vector<std::string> final_screen;  // the last screen, UTF-8 lines
@@ -75,39 +76,24 @@ bool SignalOnceWriting(pid_t pid, int signal, const fs::path& dir, int& status) 
 
 // Runs appgen in `dir`; screens go to `dir`-dumps. The status is the exit
 // status, or minus the signal that killed the program.
-Outcome RunAppgen(const fs::path& dir, const Settings& run) {
-  const std::string program = std::string(CORVANTH_BIN_DIR) + "/appgen";
+AppgenOutcome RunAppgen(const fs::path& dir, const Settings& run) {
   const fs::path dumps = dir.string() + "-dumps";
   fs::create_directories(dumps);
-  const fs::path err = dumps / "stderr.txt";
-  const bool limited = run.file_size_limit != RLIM_INFINITY;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(99);
-    std::vector<std::string> vars = {"CORVANTH_FRONTEND=headless", "PATH=/usr/bin:/bin", "CORVANTH_KEYS=" + run.keys};
-    if (!limited) vars.push_back("CORVANTH_DUMP_DIR=" + dumps.string());
-    std::vector<char*> envp;
-    for (auto& v : vars) envp.push_back(v.data());
-    envp.push_back(nullptr);
-    if (!freopen(err.c_str(), "w", stderr) || !freopen("/dev/null", "r", stdin)) _exit(98);
-    // A signal ignored here (a background job of a script) would stay
-    // ignored in the program, as it should there.
-    if (run.signal != 0 && signal(run.signal, SIG_DFL) == SIG_ERR) _exit(95);
-    if (limited) {
-      const rlimit limit{run.file_size_limit, run.file_size_limit};
-      if (signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(96);
-    }
-    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-    execve(program.c_str(), argv, envp.data());
-    _exit(97);
-  }
+  ProgramRun program;
+  program.program = "appgen";
+  program.dir = dir;
+  program.settings = {"CORVANTH_FRONTEND=headless", "CORVANTH_KEYS=" + run.keys};
+  if (run.file_size_limit == RLIM_INFINITY) program.settings.push_back("CORVANTH_DUMP_DIR=" + dumps.string());
+  program.stderr_path = dumps / "stderr.txt";
+  program.file_size_limit = run.file_size_limit;
+  program.default_signal = run.signal;
+  const pid_t pid = StartProgram(program);
   int status = 0;
   if (run.signal == 0 || SignalOnceWriting(pid, run.signal, dir, status)) waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status), ReadFile(err),
-          Lines(ReadFile(dumps / "final.txt"))};
+  return {ExitStatusOf(status), ReadFile(program.stderr_path), Lines(ReadFile(dumps / "final.txt"))};
 }
 
-Outcome RunAppgen(const fs::path& dir, const std::string& keys) { return RunAppgen(dir, Settings{keys}); }
+AppgenOutcome RunAppgen(const fs::path& dir, const std::string& keys) { return RunAppgen(dir, Settings{keys}); }
 
 void RemoveRun(const fs::path& dir) {
   fs::remove_all(dir);
@@ -171,7 +157,7 @@ TEST(AppgenRun, AFullApplicationIsWrittenAsTheScreensShowedIt) {
   // Two lines of comments.
   keys += Typed("Thanks for the look!") + "Enter " + Typed("Greets to all \u2261 Zoë") + "Esc";
 
-  const Outcome out = RunAppgen(dir, keys);
+  const AppgenOutcome out = RunAppgen(dir, keys);
   ASSERT_EQ(out.status, 0) << out.stderr_text;
 
   std::map<int, std::string> general_answers;
@@ -201,7 +187,7 @@ TEST(AppgenRun, EscInsideEachFormEndsThatFormOnly) {
     std::string keys = "n Enter ";
     for (int i = 1; i < item; ++i) keys += "Down ";
     keys += "Enter \"A\" Esc \"B\" Esc \"C\" Esc";
-    const Outcome out = RunAppgen(dir, keys);
+    const AppgenOutcome out = RunAppgen(dir, keys);
     ASSERT_EQ(out.status, 0) << out.stderr_text;
     EXPECT_EQ(ReadFile(dir / "CORVANTH.APP"), FormLines(FormImage1, 1, {{1, "A"}}) +
                                                   FormLines(*kRoleImages[item - 1], item + 1, {{1, "B"}}) +
@@ -227,7 +213,7 @@ TEST(AppgenRun, LeavingAtTheMenuWritesNoFile) {
         fs::last_write_time(app, fs::file_time_type::clock::now() - std::chrono::hours(24));
       }
       const auto stamp = existing ? fs::last_write_time(app) : fs::file_time_type{};
-      const Outcome out = RunAppgen(dir, keys);
+      const AppgenOutcome out = RunAppgen(dir, keys);
       ASSERT_EQ(out.status, 0) << out.stderr_text;
       if (existing) {
         EXPECT_EQ(ReadFile(app), "an earlier application");
@@ -257,7 +243,7 @@ TEST(AppgenRun, AnEarlierApplicationIsReplaced) {
       WriteFile(dir / "Corvanth.App", std::string(10000, 'x'));
       fs::permissions(dir / "Corvanth.App", fs::perms::owner_read | fs::perms::owner_write);
     }
-    const Outcome out = RunAppgen(dir, "n Enter Enter \"Zed\" Esc Esc Esc");
+    const AppgenOutcome out = RunAppgen(dir, "n Enter Enter \"Zed\" Esc Esc Esc");
     ASSERT_EQ(out.status, 0) << out.stderr_text;
     EXPECT_EQ(ReadFile(dir / "Corvanth.App"),
               FormLines(FormImage1, 1, {{1, "Zed"}}) + FormLines(FormImage2, 2, {}) + FormLines(FormImage9, 9, {}));
@@ -278,7 +264,7 @@ TEST(AppgenRun, AnEarlierApplicationIsReplaced) {
 // chosen.
 TEST(AppgenRun, KeysTypedBeforeTheIntroIsUpAreSwallowed) {
   const fs::path dir = FreshDir("early");
-  const Outcome out = RunAppgen(dir, "n wait=300 Down wait=300 Down wait=300 Enter snap=menu Enter Esc Esc Esc");
+  const AppgenOutcome out = RunAppgen(dir, "n wait=300 Down wait=300 Down wait=300 Enter snap=menu Enter Esc Esc Esc");
   ASSERT_EQ(out.status, 0) << out.stderr_text;
   const std::vector<std::string> menu = Lines(ReadFile(dir.string() + "-dumps/menu.txt"));
   ASSERT_EQ(menu.size(), 25u);
@@ -316,7 +302,7 @@ TEST(AppgenRun, ARunCutShortLeavesTheApplicationFileAsItWas) {
       const fs::path dir = FreshDir("cut-short");
       if (existing) WriteFile(dir / "Corvanth.App", earlier);
       const std::vector<std::string> before = Entries(dir);
-      const Outcome out = RunAppgen(dir, c.run);
+      const AppgenOutcome out = RunAppgen(dir, c.run);
       EXPECT_EQ(out.status, c.status) << out.stderr_text;
       EXPECT_EQ(Entries(dir), before);
       if (existing) {
@@ -335,7 +321,7 @@ TEST(AppgenRun, ARunCutShortLeavesTheApplicationFileAsItWas) {
 TEST(AppgenRun, AFileThatCannotBeCreatedEndsTheRunWithItsError) {
   const fs::path dir = FreshDir("blocked");
   fs::create_directory(dir / "Corvanth.App");
-  const Outcome out = RunAppgen(dir, "n Enter Enter");
+  const AppgenOutcome out = RunAppgen(dir, "n Enter Enter");
   EXPECT_EQ(out.status, 5);
   ASSERT_EQ(out.final_screen.size(), 25u);
   std::string screen;

@@ -2,8 +2,6 @@
 // before anything full-screen starts, and a path given to the viewer is
 // where it starts.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -12,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "run_headless.hpp"
 #include "test_files.hpp"
 
 namespace fs = std::filesystem;
@@ -28,29 +27,15 @@ struct Ran {
 // start), plus `settings`.
 Ran RunWithArguments(const std::string& program, const fs::path& dir, const std::vector<std::string>& arguments,
                      std::vector<std::string> settings = {}) {
-  const std::string path = std::string(CORVANTH_BIN_DIR) + "/" + program;
-  const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(99);
-    settings.push_back("PATH=/usr/bin:/bin");
-    std::vector<char*> envp;
-    for (auto& v : settings) envp.push_back(v.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> args = {path};
-    args.insert(args.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr) || !freopen("/dev/null", "r", stdin)) {
-      _exit(98);
-    }
-    execve(path.c_str(), argv.data(), envp.data());
-    _exit(97);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, test_files::ReadFile(out), test_files::ReadFile(err)};
+  ProgramRun run;
+  run.program = program;
+  run.dir = dir;
+  run.arguments = arguments;
+  run.settings = std::move(settings);
+  run.stdout_path = dir / "stdout.txt";
+  run.stderr_path = dir / "stderr.txt";
+  const int status = WaitForProgram(StartProgram(run));
+  return {status, test_files::ReadFile(run.stdout_path), test_files::ReadFile(run.stderr_path)};
 }
 
 size_t LineCount(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
