@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr size_t kSauceSize = 128;
 constexpr size_t kCommentLineSize = 64;
 
 std::string SauceField(std::span<const uint8_t> bytes, size_t offset, size_t size) {
@@ -53,8 +52,8 @@ EntryKind ClassifyArtBytes(const std::array<char, 12>& name, std::span<const uin
 
 SauceRecord FindSauce(std::span<const uint8_t> bytes) {
   SauceRecord sauce;
-  if (bytes.size() < kSauceSize) return sauce;
-  const size_t at = bytes.size() - kSauceSize;
+  if (bytes.size() < SauceRecordSize) return sauce;
+  const size_t at = bytes.size() - SauceRecordSize;
   if (std::memcmp(bytes.data() + at, "SAUCE00", 7) != 0) return sauce;
   sauce.present = true;
   sauce.title = SauceField(bytes, at + 7, 35);

@@ -51,6 +51,7 @@ EntryKind ClassifyArtBytes(const std::array<char, 12>& name, std::span<const uin
 
 // The SAUCE record at the end of a file, if there is one: 128 bytes from
 // "SAUCE00", optionally preceded by a comment block.
+inline constexpr uint32_t SauceRecordSize = 128;
 struct SauceRecord {
   bool present = false;
   std::string title, author, group;

@@ -177,6 +177,58 @@ TEST_F(CatalogueTest, TitleAndAuthorBytesStayRaw) {
 
 // ---- Which results are taken ---------------------------------------------------
 
+// A SAUCE record: "SAUCE" and its version, a 35-byte title, a 20-byte author
+// and a 20-byte group, padded with `pad`, then the rest of its 128 bytes.
+std::string Sauce(std::string_view title, std::string_view author, std::string_view version = "00", char pad = ' ') {
+  std::string record = "SAUCE" + std::string(version);
+  for (const auto& [text, width] :
+       {std::pair{title, 35}, std::pair{author, 20}, std::pair{std::string_view("Grp"), 20}}) {
+    std::string field(text.substr(0, static_cast<size_t>(width)));
+    field.resize(static_cast<size_t>(width), pad);
+    record += field;
+  }
+  record.resize(128, '\0');
+  return record;
+}
+
+TEST_F(CatalogueTest, TitlesFromSauceWhenThereIsNoTrailer) {
+  const std::string art_tail = kArt + "\x1A";
+  const std::string long_title = "A Title Longer Than Thirty Characters";
+  const struct {
+    const char* what;
+    std::string content;
+    std::string title, author;  // empty: blank
+  } cases[] = {
+      {"SAUCE alone, cut to the columns", art_tail + Sauce(long_title, "An Author Of Twenty!"),
+       long_title.substr(0, 30), "An Author Of Tw"},
+      {"padded with NULs", art_tail + Sauce("Short", "Ada", "00", '\0'), "Short", "Ada"},
+      {"the trailer wins", art_tail + Sauce("From SAUCE", "Sauce") + Trailer("From trailer", "Ada", 0), "From trailer",
+       "Ada"},
+      {"a record cut short", art_tail + Sauce("Cut", "Short").substr(0, 100), "", ""},
+      {"another version", art_tail + Sauce("Later", "Version", "01"), "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write("ART.ANS", c.content);
+    ScanCatalogue();
+    EXPECT_EQ(Entry(3).title, c.title.empty() ? kBlankTitle : Field(c.title, 30));
+    EXPECT_EQ(Entry(3).author, c.author.empty() ? kBlankAuthor : Field(c.author, 15));
+    EXPECT_EQ(Entry(3).kind, KindAnsi);
+  }
+}
+
+TEST_F(CatalogueTest, AFileThatHoldsLessThanItsSizeIsListedWithoutATitle) {
+  // A file of /sys says 4096 bytes and delivers a few.
+  const fs::path lying = "/sys/kernel/profiling";
+  if (!fs::exists(lying) || fs::file_size(lying) != 4096) GTEST_SKIP() << "no such file here";
+  fs::create_symlink(lying, root_ / "LIES.ANS");
+  Write("ZED.ANS", kArt + "\x1A" + Trailer("After it", "Ada", 0));
+  ScanCatalogue();
+  ASSERT_EQ(Names(), (std::vector<std::string>{".", "..", "LIES.ANS", "ZED.ANS"}));
+  EXPECT_EQ(Entry(3).title, kBlankTitle);
+  EXPECT_EQ(Entry(4).title, Field("After it", 30));
+}
+
 TEST_F(CatalogueTest, AttributeBytesDecideWhatIsListed) {
   Write("ART.ANS", kArt);
   const struct {

@@ -1,6 +1,7 @@
 #include "viewer/catalogue.hpp"
 
 #include <algorithm>
+#include <array>
 #include <span>
 #include <string>
 
@@ -26,13 +27,27 @@ CatalogueEntry& Append(const pc::SearchRec& found) {
 
 bool Full() { return Catalogue.count >= CatalogueCapacity; }
 
-void ReadExactly(pc::ByteFile& file, std::span<uint8_t> bytes) {
+// Reads `bytes` at `position`; false when the file delivers fewer (its size
+// said more than it holds: a link to a file of /proc or /sys, or a file that
+// shrank since the search), which leaves the entry without a title. A file
+// that cannot be read at all ends the program, as every failed read does.
+bool ReadAt(pc::ByteFile& file, uint32_t position, std::span<uint8_t> bytes) {
+  if (const int error = file.Seek(position); error != pc::kDosOk) {
+    pc::machine().RuntimeError(error, "reading " + file.name());
+  }
   size_t done = 0;
-  int error = file.Read(bytes, done);
-  // The size came from the directory entry; a file that shrank since is a
-  // read error like any other.
-  if (error == pc::kDosOk && done != bytes.size()) error = pc::kDosReadError;
-  if (error != pc::kDosOk) pc::machine().RuntimeError(error, "reading " + file.name());
+  if (const int error = file.Read(bytes, done); error != pc::kDosOk) {
+    pc::machine().RuntimeError(error, "reading " + file.name());
+  }
+  return done == bytes.size();
+}
+
+// A field of the entry from a SAUCE text: its first bytes as stored, NULs
+// (which some editors pad with) as blanks.
+template <size_t N>
+void CopySauceField(std::array<char, N>& field, const std::string& text) {
+  field.fill(' ');
+  for (size_t i = 0; i < N && i < text.size(); ++i) field[i] = text[i] == '\0' ? ' ' : text[i];
 }
 
 }  // namespace
@@ -44,18 +59,26 @@ EntryKind ClassifyFile(CatalogueEntry& entry, uint32_t size) {
   // still listed by its extension; showing it later reports it missing.
   pc::ByteFile file;
   if (pc::dos_files().OpenRead(entry.FileName(), file) == pc::kDosOk) {
+    bool titled = false;
     if (size >= InfoTrailerSize) {
-      if (const int error = file.Seek(size - InfoTrailerSize); error != pc::kDosOk) {
-        pc::machine().RuntimeError(error, "reading " + file.name());
-      }
       InfoTrailer trailer;
       auto* raw = reinterpret_cast<uint8_t*>(&trailer);
-      ReadExactly(file, {raw, trailer.magic.size()});
-      if (std::string_view(trailer.magic.data(), trailer.magic.size()) == InfoTrailerMagic) {
-        ReadExactly(file, {raw + trailer.magic.size(), trailer.title.size() + trailer.author.size() + 1});
+      if (ReadAt(file, size - InfoTrailerSize, {raw, trailer.magic.size()}) &&
+          std::string_view(trailer.magic.data(), trailer.magic.size()) == InfoTrailerMagic &&
+          ReadAt(file, size - InfoTrailerSize + static_cast<uint32_t>(trailer.magic.size()),
+                 {raw + trailer.magic.size(), trailer.title.size() + trailer.author.size() + 1})) {
         entry.title = trailer.title;
         entry.author = trailer.author;
         kind = KindOfTrailer(trailer);
+        titled = true;
+      }
+    }
+    // Without the group's trailer, the scene's SAUCE record names the piece.
+    std::array<uint8_t, SauceRecordSize> record;
+    if (!titled && size >= SauceRecordSize && ReadAt(file, size - SauceRecordSize, record)) {
+      if (const SauceRecord sauce = FindSauce(record); sauce.present) {
+        CopySauceField(entry.title, sauce.title);
+        CopySauceField(entry.author, sauce.author);
       }
     }
     const std::string name = file.name();
