@@ -51,7 +51,12 @@ constexpr const char* kUsage = "usage: artrender [options] FILE...\n"
                                "\n"
                                "  --mode 80x25|80x50|mini|canvas  ANSI view (default 80x25); RIP is always 640x350\n"
                                "  --kind ansi|rip       override the kind the trailer or the extension gives\n"
-                               "  --font 8|9            text cell width in pixels (default 9)\n"
+                               "  --font 8|9            text cell width in pixels\n"
+                               "  --columns N           canvas width, 1 to 255 columns\n"
+                               "  --font-name NAME      canvas font: IBM VGA, IBM VGA50, IBM EGA or IBM EGA43\n"
+                               "  --ice, --no-ice       blink attribute as bright backgrounds, or as blinking\n"
+                               "  --aspect, --no-aspect stretch text 1.35 times as a 4:3 monitor did, or not\n"
+                               "  --lf dos|newline      a lone LF moves down (dos, default) or starts a new line\n"
                                "  --scale N             enlarge N times, 1 to 8 (default 1)\n"
                                "  --palette             set the viewer's text palette before drawing\n"
                                "  --time-limit SECONDS  skip a file that takes longer to draw (default 10, 0: none)\n"
@@ -59,6 +64,10 @@ constexpr const char* kUsage = "usage: artrender [options] FILE...\n"
                                "  -o DIR                write the pictures into DIR, made if missing\n"
                                "  -j N                  draw with N processes (default: all cores)\n"
                                "  --help, --version\n"
+                               "\n"
+                               "Without --font, --columns, --font-name, --ice or --aspect, ANSI files take\n"
+                               "them from their SAUCE record, else draw as the viewer does: 9-pixel cells,\n"
+                               "80 columns, IBM VGA, blinking, not stretched.\n"
                                "\n"
                                "Files over 64 MiB, over-long canvases and slow files are skipped. Exit status:\n"
                                "0 all drawn, 1 some skipped, 2 bad arguments (nothing drawn).\n";
@@ -172,6 +181,14 @@ Settings ParseArguments(int argc, char** argv) {
       s.info = true;
       continue;
     }
+    if (arg == "--ice" || arg == "--no-ice") {
+      s.render.bright_backgrounds = arg == "--ice" ? artrender::Setting::On : artrender::Setting::Off;
+      continue;
+    }
+    if (arg == "--aspect" || arg == "--no-aspect") {
+      s.render.aspect = arg == "--aspect" ? artrender::Setting::On : artrender::Setting::Off;
+      continue;
+    }
     // The options with a value: "--mode canvas", "--mode=canvas", "-j4".
     std::string name = arg, value;
     bool has_value = false;
@@ -185,7 +202,7 @@ Settings ParseArguments(int argc, char** argv) {
       has_value = true;
     }
     if (name != "--mode" && name != "--kind" && name != "--font" && name != "--scale" && name != "--time-limit" &&
-        name != "-o" && name != "-j") {
+        name != "--columns" && name != "--font-name" && name != "--lf" && name != "-o" && name != "-j") {
       BadArguments("unknown option '" + arg + "'");
     }
     if (!has_value) {
@@ -215,6 +232,16 @@ Settings ParseArguments(int argc, char** argv) {
     } else if (name == "--font") {
       if (value != "8" && value != "9") BadArguments("--font must be 8 or 9, not '" + value + "'");
       s.render.cell_width = value[0] - '0';
+    } else if (name == "--columns") {
+      if (!ParseCount(value, 1, 255, s.render.columns)) BadArguments("--columns must be 1 to 255, not '" + value + "'");
+    } else if (name == "--font-name") {
+      if (artrender::FindTextFont(value) == nullptr) {
+        BadArguments("--font-name must be IBM VGA, IBM VGA50, IBM EGA or IBM EGA43, not '" + value + "'");
+      }
+      s.render.font_name = value;
+    } else if (name == "--lf") {
+      if (value != "dos" && value != "newline") BadArguments("--lf must be dos or newline, not '" + value + "'");
+      s.render.lf_is_newline = value == "newline";
     } else if (name == "--scale") {
       if (!ParseCount(value, 1, 8, s.scale)) BadArguments("--scale must be 1 to 8, not '" + value + "'");
     } else if (name == "--time-limit") {
@@ -230,7 +257,7 @@ Settings ParseArguments(int argc, char** argv) {
   }
   if (s.files.empty()) BadArguments("no files given");
   if (std::count(s.files.begin(), s.files.end(), "-") > 1) BadArguments("'-' can be given once");
-  s.render.canvas_row_limit = kMaxPictureRows / (artrender::kCanvasCellHeight * s.scale);
+  s.render.picture_row_limit = kMaxPictureRows / s.scale;
   return s;
 }
 
@@ -325,14 +352,20 @@ void RefuseSharedOutputs(const Settings& s) {
   }
 }
 
-// Renders one input; an empty string on success, else the reason.
-std::string RenderOne(const Settings& s, const std::string& input) {
+// What became of one input: an empty error when it was drawn, and what was
+// drawn otherwise than the file asked.
+struct Outcome {
+  std::string error, note;
+};
+
+// Renders one input; the reason when it cannot.
+std::string RenderOne(const Settings& s, const std::string& input, std::string& note) {
   try {
     std::vector<uint8_t> bytes;
     std::string error;
     if (!ReadInput(input, bytes, error)) return error;
     artrender::ArtPicture picture;
-    if (!artrender::RenderArt(input, bytes, s.render, picture, &error)) return error;
+    if (!artrender::RenderArt(input, bytes, s.render, picture, &error, &note)) return error;
     const frontends::IndexedRows rows{picture.width(), picture.height(), picture.colours(),
                                       [&picture](int y) { return picture.Row(y); }};
     if (input == "-") {
@@ -356,6 +389,12 @@ std::string RenderOne(const Settings& s, const std::string& input) {
   } catch (const std::bad_alloc&) {
     return "out of memory";
   }
+}
+
+Outcome RenderOne(const Settings& s, const std::string& input) {
+  Outcome outcome;
+  outcome.error = RenderOne(s, input, outcome.note);
+  return outcome;
 }
 
 // ---- --info -------------------------------------------------------------------
@@ -424,8 +463,10 @@ class Progress {
       : total_(total), bar_(isatty(STDERR_FILENO) != 0), start_(std::chrono::steady_clock::now()) {
     if (bar_) DrawBar();
   }
-  void Done(const std::string& input, const std::string& error) {
+  void Done(const std::string& input, const Outcome& outcome) {
     ++done_;
+    const std::string& error = outcome.error;
+    if (!outcome.note.empty()) Line("artrender: " + Shown(input) + ": note: " + Printable(outcome.note));
     if (!error.empty()) {
       ++failed_;
       Line("artrender: " + Shown(input) + ": " + Printable(error));
@@ -481,7 +522,8 @@ int RunSerial(const Settings& s) {
 }
 
 // Workers take the next file from a shared counter and send back one record
-// per file, "index TAB reason NL", short enough for one atomic pipe write.
+// per file, "index TAB reason TAB note NL", short enough for one atomic pipe
+// write.
 int RunParallel(const Settings& s, int workers) {
   auto* next = static_cast<std::atomic<size_t>*>(
       mmap(nullptr, sizeof(std::atomic<size_t>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
@@ -496,9 +538,12 @@ int RunParallel(const Settings& s, int workers) {
     if (pid == 0) {
       close(fds[0]);
       for (size_t i; (i = next->fetch_add(1)) < s.files.size();) {
-        std::string reason = RenderOne(s, s.files[i]);
-        for (char& c : reason) c = c == '\n' ? ' ' : c;
-        std::string record = std::to_string(i) + "\t" + reason.substr(0, 1000) + "\n";
+        Outcome outcome = RenderOne(s, s.files[i]);
+        for (std::string* text : {&outcome.error, &outcome.note}) {
+          for (char& c : *text) c = c == '\n' || c == '\t' ? ' ' : c;
+          text->resize(std::min<size_t>(text->size(), 1000));
+        }
+        std::string record = std::to_string(i) + "\t" + outcome.error + "\t" + outcome.note + "\n";
         const ssize_t ignored = write(fds[1], record.data(), record.size());
         (void)ignored;
       }
@@ -520,10 +565,12 @@ int RunParallel(const Settings& s, int workers) {
     pending.append(block, static_cast<size_t>(got));
     for (size_t nl; (nl = pending.find('\n')) != std::string::npos; pending.erase(0, nl + 1)) {
       const size_t tab = pending.find('\t');
+      const size_t second_tab = tab == std::string::npos ? tab : pending.find('\t', tab + 1);
       const size_t index = std::strtoul(pending.c_str(), nullptr, 10);
-      if (tab > nl || index >= s.files.size()) continue;
+      if (second_tab > nl || index >= s.files.size()) continue;
       reported[index] = true;
-      progress.Done(s.files[index], pending.substr(tab + 1, nl - tab - 1));
+      progress.Done(s.files[index], Outcome{pending.substr(tab + 1, second_tab - tab - 1),
+                                            pending.substr(second_tab + 1, nl - second_tab - 1)});
     }
   }
   close(fds[0]);
@@ -534,7 +581,7 @@ int RunParallel(const Settings& s, int workers) {
   }
   // A worker that died took its file with it.
   for (size_t i = 0; i < s.files.size(); ++i) {
-    if (!reported[i]) progress.Done(s.files[i], "the renderer stopped while drawing it");
+    if (!reported[i]) progress.Done(s.files[i], Outcome{"the renderer stopped while drawing it", ""});
   }
   munmap(next, sizeof(std::atomic<size_t>));
   return progress.failed() == 0 ? 0 : 1;

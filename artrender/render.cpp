@@ -15,13 +15,12 @@
 #include "display/rip_reader.hpp"
 #include "frontends/headless/headless_frontend.hpp"
 #include "platform/clock.hpp"
+#include "platform/cp437.hpp"
 #include "platform/machine.hpp"
 #include "platform/program.hpp"
 
 namespace artrender {
 namespace {
-
-constexpr int kCellHeight = kCanvasCellHeight;  // the canvas uses the 8x16 font
 
 // The processor time a clock check may be late by is a few hundred ANSI
 // items: each is cheap, and asking the clock is a system call. A RIP line
@@ -61,8 +60,62 @@ std::string Seconds(double seconds) {
   return text;
 }
 
+// How one file is drawn: the options, else what its SAUCE record says, else
+// the viewer's own way.
+struct Look {
+  int cell_width = 9;
+  int columns = CanvasView::kColumns;
+  int font_height = 16;
+  bool bright_backgrounds = false;
+  bool stretch = false;
+  std::string note;
+};
+
+// SAUCE file types of text (data type 1).
+constexpr uint8_t kSaucePlainText = 0, kSauceAnsi = 1, kSauceAnsiAnimation = 2, kSaucePcBoard = 4, kSauceAvatar = 5,
+                  kSauceTundraDraw = 8;
+
+std::string ShownCp437(std::string_view text) {
+  std::string shown;
+  for (const char c : text) pc::AppendUtf8(shown, pc::Cp437ToUnicode(static_cast<uint8_t>(c)));
+  return shown;
+}
+
+Look LookOf(std::span<const uint8_t> bytes, const RenderOptions& options) {
+  std::span<const uint8_t> before_trailer = bytes;
+  if (FindInfoTrailer(bytes)) before_trailer = bytes.first(bytes.size() - InfoTrailerSize);
+  const SauceRecord sauce = FindSauce(before_trailer);
+  const bool text = sauce.present && sauce.data_type == SauceDataTypeText;
+  // The flags and the font are defined for these three; the width for the
+  // other text types too.
+  const bool ansi = text && (sauce.file_type == kSaucePlainText || sauce.file_type == kSauceAnsi ||
+                             sauce.file_type == kSauceAnsiAnimation);
+  const bool has_width = ansi || (text && (sauce.file_type == kSaucePcBoard || sauce.file_type == kSauceAvatar ||
+                                           sauce.file_type == kSauceTundraDraw));
+  const int spacing = ansi ? (sauce.flags >> 1) & 3 : 0;  // 1: 8 pixels, 2: 9 pixels, else no preference
+  const int aspect = ansi ? (sauce.flags >> 3) & 3 : 0;   // 1: as a 4:3 monitor showed it, 2: square pixels
+  Look look;
+  look.cell_width = options.cell_width != 0 ? options.cell_width : spacing == 1 ? 8 : 9;
+  if (options.columns != 0) {
+    look.columns = options.columns;
+  } else if (has_width && sauce.tinfo1 >= 1 && sauce.tinfo1 <= CanvasView::kMaxColumns) {
+    look.columns = sauce.tinfo1;
+  }
+  const std::string& font_name = !options.font_name.empty() ? options.font_name : ansi ? sauce.font_name : "";
+  if (const TextFont* font = FindTextFont(font_name)) {
+    look.font_height = font->height;
+  } else if (!font_name.empty()) {
+    look.note = "font \"" + ShownCp437(font_name) + "\" is not built in; drawn in " + kTextFonts[0].name;
+  }
+  look.bright_backgrounds = options.bright_backgrounds == Setting::FromFile ? ansi && (sauce.flags & 1) != 0
+                                                                            : options.bright_backgrounds == Setting::On;
+  look.stretch = options.aspect == Setting::FromFile ? aspect == 1 : options.aspect == Setting::On;
+  return look;
+}
+
 // Draws one file on a fresh display; false with the reason when it cannot.
-bool Draw(std::span<const uint8_t> art, bool rip, const RenderOptions& options, ArtPicture& out, std::string& error) {
+bool Draw(std::span<const uint8_t> art, bool rip, const RenderOptions& options, const Look& look, ArtPicture& out,
+          std::string& error) {
   pc::Machine& m = pc::machine();
   InitConsole();
   // Every file starts from a freshly started viewer, whatever this process
@@ -77,7 +130,8 @@ bool Draw(std::span<const uint8_t> art, bool rip, const RenderOptions& options, 
     }
   }
   pc::PictureOptions picture_options;
-  picture_options.cell_width = options.cell_width;
+  picture_options.cell_width = look.cell_width;
+  picture_options.bright_backgrounds = look.bright_backgrounds;
   pc::IndexedPicture screen;
 
   limits = Limits{};
@@ -106,13 +160,19 @@ bool Draw(std::span<const uint8_t> art, bool rip, const RenderOptions& options, 
   static constexpr AnsiScreen kScreens[] = {AnsiScreen::Text80x25, AnsiScreen::Text80x50, AnsiScreen::Miniature,
                                             AnsiScreen::Canvas};
   AnsiDisplay display;
+  display.canvas().SetColumns(look.columns);
   if (!display.Prepare(kScreens[static_cast<int>(options.mode)])) {
     error = "the 640x200 graphics screen cannot be started";
     return false;
   }
   limits.items_per_check = kAnsiItemsPerClockCheck;
-  if (options.mode == Mode::Canvas) {
-    display.canvas().SetRowLimit(options.canvas_row_limit);
+  // The rows of text whose picture, stretched or not, stays within the limit.
+  int row_limit = 0;
+  if (options.mode == Mode::Canvas && options.picture_row_limit > 0) {
+    int64_t rows = options.picture_row_limit;
+    if (look.stretch) rows = rows * kAspectDenominator / kAspectNumerator;
+    row_limit = static_cast<int>(std::max<int64_t>(1, rows / look.font_height));
+    display.canvas().SetRowLimit(row_limit);
     limits.canvas = &display.canvas();
   }
   ArtReader reader;
@@ -121,7 +181,7 @@ bool Draw(std::span<const uint8_t> art, bool rip, const RenderOptions& options, 
   reader.Close();
   if (limits.out_of_time || display.canvas().past_row_limit()) {
     error = limits.out_of_time ? too_slow
-                               : "too long: more than " + std::to_string(options.canvas_row_limit) +
+                               : "too long: more than " + std::to_string(row_limit) +
                                      " rows of text, more than a PNG picture holds at this scale";
     display.Finish();
     return false;
@@ -130,55 +190,92 @@ bool Draw(std::span<const uint8_t> art, bool rip, const RenderOptions& options, 
     const CanvasView& canvas = display.canvas();
     uint32_t colours[16];
     for (int i = 0; i < 16; ++i) colours[i] = pc::TextColour(m, i);
-    out.SetCanvas(canvas.cells(), std::max(canvas.rows(), 1), colours, m.blink_enabled(), options.cell_width);
+    out.SetCanvas(canvas.cells(), std::max(canvas.rows(), 1), look.columns, colours,
+                  m.blink_enabled() && !look.bright_backgrounds, look.cell_width, look.font_height);
   } else {
     pc::RenderIndexedPicture(m, screen, picture_options);
     out.SetScreen(std::move(screen));
   }
+  // The miniature is a graphics screen, not text in a text mode's lines.
+  if (look.stretch && options.mode != Mode::Mini) out.Stretch();
   display.Finish();
   return true;
 }
 
 }  // namespace
 
+const TextFont* FindTextFont(std::string_view name) {
+  if (name.ends_with(" 437")) name.remove_suffix(4);
+  for (const TextFont& font : kTextFonts) {
+    if (name == font.name) return &font;
+  }
+  return nullptr;
+}
+
 void ArtPicture::SetScreen(pc::IndexedPicture picture) {
   pixels_ = std::move(picture);
   width_ = pixels_.width;
-  height_ = pixels_.height;
+  height_ = drawn_height_ = pixels_.height;
   cells_.clear();
 }
 
-void ArtPicture::SetCanvas(std::vector<uint8_t> cells, int rows, const uint32_t (&colours)[16], bool blink,
-                           int cell_width) {
+void ArtPicture::SetCanvas(std::vector<uint8_t> cells, int rows, int columns, const uint32_t (&colours)[16], bool blink,
+                           int cell_width, int font_height) {
+  columns_ = columns;
   cells_ = std::move(cells);
-  cells_.resize(static_cast<size_t>(rows) * 2 * CanvasView::kColumns, 0);
+  cells_.resize(static_cast<size_t>(rows) * 2 * static_cast<size_t>(columns_), 0);
   blink_ = blink;
   cell_width_ = cell_width == 8 ? 8 : 9;
+  cell_height_ = font_height;
   std::copy(std::begin(colours), std::end(colours), pixels_.colours);
-  pixels_.width = width_ = CanvasView::kColumns * cell_width_;
-  pixels_.height = kCellHeight;
-  height_ = rows * kCellHeight;
-  pixels_.pixels.assign(static_cast<size_t>(width_) * kCellHeight, 0);
+  pixels_.width = width_ = columns_ * cell_width_;
+  pixels_.height = cell_height_;
+  height_ = drawn_height_ = rows * cell_height_;
+  pixels_.pixels.assign(static_cast<size_t>(width_) * static_cast<size_t>(cell_height_), 0);
   cell_row_ = -1;
 }
 
+void ArtPicture::Stretch() {
+  height_ = static_cast<int>((int64_t{drawn_height_} * kAspectNumerator + kAspectDenominator / 2) / kAspectDenominator);
+}
+
 const uint8_t* ArtPicture::Row(int y) {
+  if (height_ == drawn_height_) return DrawnRow(y);
+  // Each picture row shows the drawn row under its middle: every drawn row
+  // once or twice, its colours exact, so the picture keeps its 16 colours.
+  const int64_t drawn = (int64_t{y} * 2 + 1) * kAspectDenominator / (2 * kAspectNumerator);
+  return DrawnRow(static_cast<int>(std::min<int64_t>(drawn, drawn_height_ - 1)));
+}
+
+const uint8_t* ArtPicture::DrawnRow(int y) {
   if (cells_.empty()) return pixels_.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width_);
-  if (y / kCellHeight != cell_row_) {
-    cell_row_ = y / kCellHeight;
+  if (y / cell_height_ != cell_row_) {
+    cell_row_ = y / cell_height_;
     pc::PictureOptions options;
     options.cell_width = cell_width_;
-    pc::RenderTextCells(cells_.data() + static_cast<size_t>(cell_row_) * 2 * CanvasView::kColumns, CanvasView::kColumns,
-                        1, true, blink_, options, pixels_);
+    pc::RenderTextCells(cells_.data() + static_cast<size_t>(cell_row_) * 2 * static_cast<size_t>(columns_), columns_, 1,
+                        cell_height_, blink_, options, pixels_);
   }
-  return pixels_.pixels.data() + static_cast<size_t>(y % kCellHeight) * static_cast<size_t>(width_);
+  return pixels_.pixels.data() + static_cast<size_t>(y % cell_height_) * static_cast<size_t>(width_);
 }
 
 bool RenderArt(std::string_view host_name, std::span<const uint8_t> bytes, const RenderOptions& options,
-               ArtPicture& out, std::string* error) {
+               ArtPicture& out, std::string* error, std::string* note) {
   const EntryKind kind = ClassifyArtBytes(DosNameField(host_name), bytes);
   const bool rip = options.kind == Kind::Rip || (options.kind == Kind::FromFile && kind == KindRip);
-  const std::span<const uint8_t> art = ArtBody(bytes);
+  std::span<const uint8_t> art = ArtBody(bytes);
+  Look look = LookOf(bytes, options);
+  // Only a canvas is drawn in the font; the screens have their mode's.
+  if (note != nullptr) *note = !rip && options.mode == Mode::Canvas ? look.note : "";
+  std::vector<uint8_t> with_carriage_returns;
+  if (options.lf_is_newline && !rip) {
+    with_carriage_returns.reserve(art.size() + art.size() / 16);
+    for (size_t i = 0; i < art.size(); ++i) {
+      if (art[i] == '\n' && (i == 0 || art[i - 1] != '\r')) with_carriage_returns.push_back('\r');
+      with_carriage_returns.push_back(art[i]);
+    }
+    art = with_carriage_returns;
+  }
   std::string reason;
   bool drawn = false;
   frontends::HeadlessFrontend frontend({}, "");
@@ -188,7 +285,7 @@ bool RenderArt(std::string_view host_name, std::span<const uint8_t> bytes, const
     // front-end are left as after any other end and the next file can be
     // drawn.
     try {
-      drawn = Draw(art, rip, options, out, reason);
+      drawn = Draw(art, rip, options, look, out, reason);
     } catch (const std::bad_alloc&) {
       reason = "out of memory";
     }

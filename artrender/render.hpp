@@ -15,23 +15,49 @@ namespace artrender {
 
 enum class Mode { Text80x25, Text80x50, Mini, Canvas };
 enum class Kind { FromFile, Ansi, Rip };
+// A setting that the file's SAUCE record gives unless an option says.
+enum class Setting { FromFile, Off, On };
+
+// The text fonts a canvas can be drawn in, by their SAUCE names.
+struct TextFont {
+  const char* name;
+  int height;  // pixel rows of a cell
+};
+inline constexpr TextFont kTextFonts[] = {
+    {"IBM VGA", 16},
+    {"IBM VGA50", 8},
+    {"IBM EGA", 14},
+    {"IBM EGA43", 8},
+};
+// The font a name stands for, with or without the code page (" 437"), or
+// null: only code page 437 glyphs are built in.
+const TextFont* FindTextFont(std::string_view name);
 
 struct RenderOptions {
   Mode mode = Mode::Text80x25;
   Kind kind = Kind::FromFile;
-  int cell_width = 9;  // 8 or 9
+  // Each of these, when not given, comes from the file's SAUCE record, else
+  // the viewer's own.
+  int cell_width = 0;                              // 8 or 9 (letter spacing); 0: the file's, else 9
+  int columns = 0;                                 // the canvas's width, 1-255; 0: the file's, else 80
+  std::string font_name;                           // the canvas's font; empty: the file's, else IBM VGA
+  Setting bright_backgrounds = Setting::FromFile;  // attribute bit 7 as bright backgrounds, not blink
+  Setting aspect = Setting::FromFile;              // stretch text 1.35 times as a 4:3 monitor did
+  // A lone LF as CR LF: text files whose DOS line ends were converted away.
+  bool lf_is_newline = false;
   bool viewer_palette = false;
-  // The most rows of text cells a canvas may have (0: no limit); art that
-  // goes further is not drawn.
-  int canvas_row_limit = 0;
+  // The most pixel rows the picture may have (0: no limit); art whose canvas
+  // would be taller is not drawn.
+  int picture_row_limit = 0;
   // The processor time one file may take to draw, in seconds (0: no limit).
   // Processor time rather than wall-clock time, so that what is given up on
   // does not depend on how busy the machine is or on -j.
   double time_limit = 0;
 };
 
-// The height in pixels of a canvas's row of text cells.
-inline constexpr int kCanvasCellHeight = 16;
+// A 4:3 monitor showed the 400 lines of a text mode as tall as 540 square
+// pixels would be: 27 picture rows for every 20 drawn.
+inline constexpr int kAspectNumerator = 27, kAspectDenominator = 20;
 
 // What a render gives: a screen's picture whole, or the canvas as its text
 // cells, drawn into pixels a row of cells at a time as the pixel rows are
@@ -39,7 +65,11 @@ inline constexpr int kCanvasCellHeight = 16;
 class ArtPicture {
  public:
   void SetScreen(pc::IndexedPicture picture);
-  void SetCanvas(std::vector<uint8_t> cells, int rows, const uint32_t (&colours)[16], bool blink, int cell_width);
+  void SetCanvas(std::vector<uint8_t> cells, int rows, int columns, const uint32_t (&colours)[16], bool blink,
+                 int cell_width, int font_height);
+  // Shows every pixel row 1.35 times as tall (by repeating rows), as a 4:3
+  // monitor did.
+  void Stretch();
 
   int width() const { return width_; }
   int height() const { return height_; }
@@ -48,19 +78,25 @@ class ArtPicture {
   const uint8_t* Row(int y);
 
  private:
+  const uint8_t* DrawnRow(int y);
+
   int width_ = 0, height_ = 0;
+  int drawn_height_ = 0;        // before any stretch
   pc::IndexedPicture pixels_;   // the screen, or the canvas's current row of cells
   std::vector<uint8_t> cells_;  // the canvas; empty for a screen
-  int cell_row_ = -1;           // the row of cells now in `pixels_`
+  int columns_ = 80;
+  int cell_row_ = -1;  // the row of cells now in `pixels_`
   bool blink_ = true;
   int cell_width_ = 9;
+  int cell_height_ = 16;
 };
 
 // Renders `bytes` (the whole file as read) as `options` say; the kind comes
 // from the trailer or the extension of `host_name` unless overridden. False
-// with a reason when it cannot be drawn: out of memory, past the canvas's row
-// limit, or out of time.
+// with a reason when it cannot be drawn: out of memory, past the picture's
+// row limit, or out of time. `note` gets what was drawn otherwise than the
+// file asked (a font that is not built in), else is cleared.
 bool RenderArt(std::string_view host_name, std::span<const uint8_t> bytes, const RenderOptions& options,
-               ArtPicture& out, std::string* error);
+               ArtPicture& out, std::string* error, std::string* note = nullptr);
 
 }  // namespace artrender

@@ -63,7 +63,7 @@ void AnsiInterpreter::ViewMoveCursor(int column, int row) {
   // Both travel as 8-bit values: 0 - 1 arrives as 255 and is ignored.
   const uint8_t c = static_cast<uint8_t>(column);
   const uint8_t r = static_cast<uint8_t>(row);
-  if (c > 80 || r > view_->Rows()) return;
+  if (c > view_->Columns() || r > view_->Rows()) return;
   view_->MoveTo(c, r);
 }
 
@@ -96,7 +96,7 @@ void AnsiInterpreter::CursorPosition() {
   if (row < 1) row = 1;
   if (row > view_->Rows()) row = view_->Rows();
   if (column < 1) column = 1;
-  if (column > 80) column = 80;
+  if (column > view_->Columns()) column = view_->Columns();
   ViewMoveCursor(column, row);
 }
 

@@ -29,7 +29,7 @@ class AnsiView {
   virtual ~AnsiView() = default;
   virtual int ViewCursorColumn() = 0;
   virtual int ViewCursorRow() = 0;
-  // Called only for columns up to 80 and rows up to ScreenRows; the view
+  // Called only for columns up to Columns() and rows up to Rows(); the view
   // decides what 0 means.
   virtual void MoveTo(uint8_t column, uint8_t row) = 0;
   virtual void ViewClearToLineEnd() = 0;
@@ -38,6 +38,8 @@ class AnsiView {
   virtual void ApplyColours(const AnsiColours& colours) = 0;
   // The usable rows of the view.
   virtual uint8_t Rows() const = 0;
+  // Its columns: the screens' 80, or a wider canvas's.
+  virtual uint8_t Columns() const { return 80; }
 };
 
 // The position the "s" sequence saved: kept from one display to the next.

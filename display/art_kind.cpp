@@ -60,6 +60,13 @@ SauceRecord FindSauce(std::span<const uint8_t> bytes) {
   sauce.author = SauceField(bytes, at + 42, 20);
   sauce.group = SauceField(bytes, at + 62, 20);
   sauce.start = at;
+  sauce.data_type = bytes[at + 94];
+  sauce.file_type = bytes[at + 95];
+  sauce.tinfo1 = static_cast<uint16_t>(bytes[at + 96] | (bytes[at + 97] << 8));
+  sauce.flags = bytes[at + 105];
+  // A C string: it ends at the first NUL, whatever follows.
+  sauce.font_name = SauceField(bytes, at + 106, 22);
+  sauce.font_name.resize(std::min(sauce.font_name.size(), sauce.font_name.find('\0')));
   const size_t comments = bytes[at + 104];
   const size_t block = 5 + comments * kCommentLineSize;
   if (comments > 0 && at >= block && std::memcmp(bytes.data() + at - block, "COMNT", 5) == 0) sauce.start = at - block;

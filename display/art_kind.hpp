@@ -56,7 +56,15 @@ struct SauceRecord {
   bool present = false;
   std::string title, author, group;
   size_t start = 0;  // where the record (its comment block and end-of-text byte included) begins
+  // How the piece is meant to be shown: data type 1 is text, whose file
+  // types 0-2 (plain text, ANSI, ANSI animation) give the width in columns
+  // in tinfo1, the flags below and a font name.
+  uint8_t data_type = 0, file_type = 0;
+  uint16_t tinfo1 = 0;
+  uint8_t flags = 0;      // bit 0 bright backgrounds; bits 1-2 letter spacing; bits 3-4 aspect ratio
+  std::string font_name;  // NUL padding removed
 };
+inline constexpr uint8_t SauceDataTypeText = 1;
 SauceRecord FindSauce(std::span<const uint8_t> bytes);
 
 // The bytes to stream for the art: `bytes` without a SAUCE record (and the

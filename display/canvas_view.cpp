@@ -8,7 +8,8 @@ uint8_t* CanvasView::Cell(int column, int row) {
     past_row_limit_ = true;
     return &dropped_row_[static_cast<size_t>(column - 1) * 2];
   }
-  const size_t needed = (canvas_row + 1) * 2 * kColumns;
+  const size_t columns = static_cast<size_t>(columns_);
+  const size_t needed = (canvas_row + 1) * 2 * columns;
   if (cells_.size() < needed) {
     const size_t old = cells_.size();
     cells_.resize(needed);
@@ -17,19 +18,19 @@ uint8_t* CanvasView::Cell(int column, int row) {
       cells_[i + 1] = blank_attribute_;
     }
   }
-  return &cells_[(canvas_row * kColumns + static_cast<size_t>(column - 1)) * 2];
+  return &cells_[(canvas_row * columns + static_cast<size_t>(column - 1)) * 2];
 }
 
 void CanvasView::MoveTo(uint8_t column, uint8_t row) {
   // As the console: 0 and positions outside the window are ignored.
-  if (column < 1 || row < 1 || column > kColumns || row > kWindowRows) return;
+  if (column < 1 || row < 1 || column > columns_ || row > kWindowRows) return;
   column_ = column;
   row_ = row;
 }
 
 void CanvasView::ViewClearToLineEnd() {
   uint8_t* cell = Cell(column_, row_);
-  for (int column = column_; column <= kColumns; ++column, cell += 2) {
+  for (int column = column_; column <= columns_; ++column, cell += 2) {
     cell[0] = ' ';
     cell[1] = attribute_;
   }
@@ -40,8 +41,8 @@ void CanvasView::ViewClearScreen() {
   // when the art reaches them.
   const int reached = rows();
   for (int row = top_; row < std::min(reached, top_ + kWindowRows); ++row) {
-    uint8_t* cell = &cells_[static_cast<size_t>(row) * 2 * kColumns];
-    for (int column = 0; column < kColumns; ++column, cell += 2) {
+    uint8_t* cell = &cells_[static_cast<size_t>(row) * 2 * static_cast<size_t>(columns_)];
+    for (int column = 0; column < columns_; ++column, cell += 2) {
       cell[0] = ' ';
       cell[1] = attribute_;
     }
@@ -71,7 +72,7 @@ void CanvasView::ViewPutChar(uint8_t ch) {
       uint8_t* cell = Cell(column_, row_);
       cell[0] = ch;
       cell[1] = attribute_;
-      if (column_ < kColumns) {
+      if (column_ < columns_) {
         ++column_;
       } else {
         column_ = 1;

@@ -1,10 +1,12 @@
 // A canvas as the ANSI interpreter's view: the text console's rules (an
 // 80x25 window, wrap after column 80, CR, LF, backspace) except that where
 // the console would scroll, the window moves down a canvas that grows, so
-// no line of a long picture is lost.
+// no line of a long picture is lost. Art made for a wider screen (132 or 160
+// columns) gets a window of its width.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -12,8 +14,13 @@
 
 class CanvasView final : public AnsiView {
  public:
-  static constexpr int kColumns = 80;
+  static constexpr int kColumns = 80;  // unless set otherwise
+  static constexpr int kMaxColumns = 255;
   static constexpr int kWindowRows = 25;
+
+  // The window's width, 1 to kMaxColumns; set before anything is drawn.
+  void SetColumns(int columns) { columns_ = columns; }
+  int columns() const { return columns_; }
 
   int ViewCursorColumn() override { return column_; }
   int ViewCursorRow() override { return row_; }
@@ -23,11 +30,12 @@ class CanvasView final : public AnsiView {
   void ViewPutChar(uint8_t ch) override;
   void ApplyColours(const AnsiColours& colours) override { attribute_ = colours.TextAttribute(); }
   uint8_t Rows() const override { return kWindowRows; }
+  uint8_t Columns() const override { return static_cast<uint8_t>(columns_); }
 
-  // Character and attribute pairs, kColumns to a row, for every row the art
+  // Character and attribute pairs, columns() to a row, for every row the art
   // reached with a character or a cleared line end.
   const std::vector<uint8_t>& cells() const { return cells_; }
-  int rows() const { return static_cast<int>(cells_.size() / (2 * kColumns)); }
+  int rows() const { return static_cast<int>(cells_.size() / (2 * static_cast<size_t>(columns_))); }
 
   // Keeps at most `rows` rows (0: no limit), so that art running on for
   // millions of lines cannot grow the canvas beyond what its caller can use;
@@ -41,6 +49,7 @@ class CanvasView final : public AnsiView {
   void LineFeed();
 
   std::vector<uint8_t> cells_;
+  int columns_ = kColumns;
   int top_ = 0;  // the canvas row (0-based) of the window's first row
   int column_ = 1, row_ = 1;
   uint8_t attribute_ = 7;
@@ -48,5 +57,5 @@ class CanvasView final : public AnsiView {
   uint8_t blank_attribute_ = 7;
   int row_limit_ = 0;
   bool past_row_limit_ = false;
-  std::array<uint8_t, 2 * kColumns> dropped_row_{};  // where cells below the limit go
+  std::array<uint8_t, 2 * kMaxColumns> dropped_row_{};  // where cells below the limit go
 };

@@ -21,7 +21,15 @@ constexpr int kCursorTop8 = 6, kCursorBottom8 = 7;
 // horizontal lines and blocks join across cells; elsewhere it is background.
 struct NineDotFonts {
   uint16_t tall[256][16];
+  uint16_t ega[256][14];
   uint16_t short_[256][8];
+
+  template <int kHeight>
+  const uint16_t* Glyph(uint8_t code) const {
+    if constexpr (kHeight == 16) return tall[code];
+    if constexpr (kHeight == 14) return ega[code];
+    return short_[code];
+  }
 };
 
 constexpr uint16_t NineDots(uint8_t row, int code) {
@@ -34,6 +42,7 @@ const NineDotFonts& Fonts() {
     NineDotFonts f{};
     for (int code = 0; code < 256; ++code) {
       for (int y = 0; y < 16; ++y) f.tall[code][y] = NineDots(kFont8x16[code][y], code);
+      for (int y = 0; y < 14; ++y) f.ega[code][y] = NineDots(kFont8x14[code][y], code);
       for (int y = 0; y < 8; ++y) f.short_[code][y] = NineDots(kFont8x8[code][y], code);
     }
     return f;
@@ -72,13 +81,12 @@ inline void PutRow(uint8_t* p, uint16_t dots, uint8_t fg, uint8_t bg) {
   if constexpr (kCellWidth == 9) p[8] = (dots & 1) ? fg : bg;
 }
 
-template <int kCellWidth, typename Pixel>
-void PutCells(const uint8_t* text, int columns, int rows, bool tall, const Pixel (&colours)[16], bool blink,
-              bool blink_visible, Pixel* pixels, int stride) {
-  const int cell_height = tall ? 16 : 8;
+template <int kCellWidth, int kCellHeight, typename Pixel>
+void PutCells(const uint8_t* text, int columns, int rows, const Pixel (&colours)[16], bool blink, bool blink_visible,
+              Pixel* pixels, int stride) {
   const NineDotFonts& fonts = Fonts();
   for (int row = 0; row < rows; ++row) {
-    Pixel* line = pixels + static_cast<size_t>(row) * cell_height * static_cast<size_t>(stride);
+    Pixel* line = pixels + static_cast<size_t>(row) * kCellHeight * static_cast<size_t>(stride);
     for (int column = 0; column < columns; ++column, text += 2) {
       const uint8_t code = text[0];
       const uint8_t attr = text[1];
@@ -87,24 +95,31 @@ void PutCells(const uint8_t* text, int columns, int rows, bool tall, const Pixel
       // In the off phase a blinking character is all background.
       if (blink && (attr & 0x80) && !blink_visible) fg = bg;
       Pixel* p = line + column * kCellWidth;
-      if (tall) {
-        const uint16_t* glyph = fonts.tall[code];
-        for (int y = 0; y < 16; ++y, p += stride) PutRow<kCellWidth>(p, glyph[y], fg, bg);
-      } else {
-        const uint16_t* glyph = fonts.short_[code];
-        for (int y = 0; y < 8; ++y, p += stride) PutRow<kCellWidth>(p, glyph[y], fg, bg);
-      }
+      const uint16_t* glyph = fonts.Glyph<kCellHeight>(code);
+      for (int y = 0; y < kCellHeight; ++y, p += stride) PutRow<kCellWidth>(p, glyph[y], fg, bg);
     }
   }
 }
 
+template <int kCellWidth, typename Pixel>
+void PutCellsOfHeight(const uint8_t* cells, int columns, int rows, int font_height, const Pixel (&colours)[16],
+                      bool blink, bool blink_visible, Pixel* pixels, int stride) {
+  if (font_height == 16) {
+    PutCells<kCellWidth, 16>(cells, columns, rows, colours, blink, blink_visible, pixels, stride);
+  } else if (font_height == 14) {
+    PutCells<kCellWidth, 14>(cells, columns, rows, colours, blink, blink_visible, pixels, stride);
+  } else {
+    PutCells<kCellWidth, 8>(cells, columns, rows, colours, blink, blink_visible, pixels, stride);
+  }
+}
+
 template <typename Pixel>
-void PutTextCells(const uint8_t* cells, int columns, int rows, bool tall_font, const Pixel (&colours)[16], bool blink,
+void PutTextCells(const uint8_t* cells, int columns, int rows, int font_height, const Pixel (&colours)[16], bool blink,
                   const PictureOptions& options, Pixel* pixels, int stride) {
   if (options.cell_width == 8) {
-    PutCells<8>(cells, columns, rows, tall_font, colours, blink, options.blink_visible, pixels, stride);
+    PutCellsOfHeight<8>(cells, columns, rows, font_height, colours, blink, options.blink_visible, pixels, stride);
   } else {
-    PutCells<9>(cells, columns, rows, tall_font, colours, blink, options.blink_visible, pixels, stride);
+    PutCellsOfHeight<9>(cells, columns, rows, font_height, colours, blink, options.blink_visible, pixels, stride);
   }
 }
 
@@ -120,7 +135,8 @@ void PutTextScreen(const Machine& m, const Pixel (&colours)[16], const PictureOp
   const bool tall = m.mode() != VideoMode::Text80x50;
   const int cell_height = tall ? 16 : 8;
   const int rows = m.text_rows();
-  PutTextCells(m.text_memory(), kTextColumns, rows, tall, colours, m.blink_enabled(), options, pixels.data(), width);
+  const bool blink = m.blink_enabled() && !options.bright_backgrounds;
+  PutTextCells(m.text_memory(), kTextColumns, rows, cell_height, colours, blink, options, pixels.data(), width);
 
   const Cursor& cursor = m.cursor();
   if (options.show_cursor && cursor.visible && cursor.column >= 0 && cursor.column < kTextColumns && cursor.row >= 0 &&
@@ -163,10 +179,10 @@ void RenderGraphics(const Machine& m, Picture& out) {
 
 }  // namespace
 
-void RenderTextCells(const uint8_t* cells, int columns, int rows, bool tall_font, bool blink,
+void RenderTextCells(const uint8_t* cells, int columns, int rows, int font_height, bool blink,
                      const PictureOptions& options, IndexedPicture& out, int top) {
   uint8_t* pixels = out.pixels.data() + static_cast<size_t>(top) * static_cast<size_t>(out.width);
-  PutTextCells(cells, columns, rows, tall_font, kColourNumbers, blink, options, pixels, out.width);
+  PutTextCells(cells, columns, rows, font_height, kColourNumbers, blink, options, pixels, out.width);
 }
 
 void RenderPicture(const Machine& m, Picture& out, const PictureOptions& options) {

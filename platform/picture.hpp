@@ -27,6 +27,9 @@ struct PictureOptions {
   bool blink_visible = true;  // the phase of blinking characters
   bool show_cursor = false;   // draw the hardware cursor (its visible phase)
   int cell_width = 9;         // text cells: 9 dots as the VGA sends them, or 8
+  // Text modes: attribute bit 7 selects bright backgrounds instead of
+  // blinking, whatever the machine's blink setting (art made for that).
+  bool bright_backgrounds = false;
 };
 
 // 6-bit DAC intensity to 8 bits, as a VGA's converter rounds it.
@@ -46,9 +49,10 @@ void RenderIndexedPicture(const Machine& m, IndexedPicture& out, const PictureOp
 
 // Rows of text cells (character, attribute pairs, `columns` to a row) drawn
 // into `out` from pixel row `top` on, with the same glyphs and rules as the
-// text modes; `out` must already be wide and tall enough. `blink` says
-// whether attribute bit 7 blinks (else it selects bright backgrounds).
-void RenderTextCells(const uint8_t* cells, int columns, int rows, bool tall_font, bool blink,
+// text modes; `out` must already be wide and tall enough. `font_height` is
+// 16 (the VGA's font), 14 (the EGA's) or 8. `blink` says whether attribute
+// bit 7 blinks (else it selects bright backgrounds).
+void RenderTextCells(const uint8_t* cells, int columns, int rows, int font_height, bool blink,
                      const PictureOptions& options, IndexedPicture& out, int top = 0);
 
 }  // namespace pc
