@@ -15,6 +15,7 @@
 
 #include "frontends/png.hpp"
 #include "platform/cp437.hpp"
+#include "platform/fonts.hpp"
 #include "test_files.hpp"
 
 namespace fs = std::filesystem;
@@ -33,6 +34,19 @@ std::string Sauce(const std::string& title, const std::string& author, const std
   field(group, 20);
   record += "19940601";
   record.resize(128, '\0');
+  return record;
+}
+
+// A SAUCE record of text (data type 1) of `file_type` (1: ANSI) with a
+// width in columns, flags and a font name.
+std::string TextSauce(int columns, int flags, const std::string& font, int data_type = 1, int file_type = 1) {
+  std::string record = Sauce("Title", "Author", "Group");
+  record[94] = static_cast<char>(data_type);
+  record[95] = static_cast<char>(file_type);
+  record[96] = static_cast<char>(columns & 0xFF);
+  record[97] = static_cast<char>(columns >> 8);
+  record[105] = static_cast<char>(flags);
+  record.replace(106, font.size(), font);
   return record;
 }
 
@@ -358,6 +372,10 @@ TEST_F(ArtrenderTest, BadArgumentsGiveOneLineAndStatus2) {
       {"-j 0 ART.ANS", "-j must be 1 to 256, not '0'"},
       {"-jx ART.ANS", "-j must be 1 to 256, not 'x'"},
       {"--kind gif ART.ANS", "--kind must be ansi or rip, not 'gif'"},
+      {"--columns 0 ART.ANS", "--columns must be 1 to 255, not '0'"},
+      {"--columns=256 ART.ANS", "--columns must be 1 to 255, not '256'"},
+      {"--font-name Topaz ART.ANS", "--font-name must be IBM VGA, IBM VGA50, IBM EGA or IBM EGA43, not 'Topaz'"},
+      {"--lf unix ART.ANS", "--lf must be dos or newline, not 'unix'"},
       {"--time-limit -1 ART.ANS", "--time-limit must be 0 to 86400 seconds, not '-1'"},
       {"--time-limit=1e9 ART.ANS", "--time-limit must be 0 to 86400 seconds, not '1e9'"},
       {"--time-limit nan ART.ANS", "--time-limit must be 0 to 86400 seconds, not 'nan'"},
@@ -568,5 +586,198 @@ TEST_F(ArtrenderTest, FilesBeyondTheLimitsAreSkippedAndTheOthersDrawn) {
   Write("SHORTER.ANS", lines.substr(0, 7813 * 3));
   EXPECT_EQ(Artrender("--mode canvas --scale 8 SHORTER.ANS"), 1);
   EXPECT_NE(Err().find("SHORTER.ANS: too long: more than 7812 rows of text"), std::string::npos) << Err();
+  // And with the height of a row: 125,000 pixel rows hold fewer rows of
+  // text stretched 27/20, more in a shorter font.
+  const struct {
+    const char* options;
+    int rows;
+  } heights[] = {
+      {"--aspect", 5787},
+      {"--font-name 'IBM EGA'", 8928},
+      {"--font-name 'IBM VGA50'", 15625},
+  };
+  for (const auto& h : heights) {
+    SCOPED_TRACE(h.options);
+    Write("TALL.ANS", lines.substr(0, static_cast<size_t>(h.rows + 1) * 3));
+    EXPECT_EQ(Artrender(std::string("--mode canvas --scale 8 ") + h.options + " TALL.ANS"), 1);
+    EXPECT_NE(Err().find("TALL.ANS: too long: more than " + std::to_string(h.rows) + " rows of text"),
+              std::string::npos)
+        << Err();
+  }
+}
+
+TEST_F(ArtrenderTest, TheSauceRecordSetsTheLookUnlessAnOptionSays) {
+  // A blinking blank on white, then 99 characters: two rows at 80 columns,
+  // one at 132.
+  const std::string art = "\x1b[5;47m \x1b[0m" + std::string(99, 'x') + "\r\n";
+  constexpr int kIce = 1, kSpacing8 = 1 << 1, kSpacing9 = 2 << 1, kStretch = 1 << 3, kSquare = 2 << 3;
+  constexpr uint32_t kGrey = 0xAAAAAA, kWhite = 0xFFFFFF;  // colours 7 and 15
+  const struct {
+    const char* what;
+    std::string sauce;
+    const char* options;
+    int width, height;
+    uint32_t blink_background;
+  } cases[] = {
+      {"no record", "", "", 720, 32, kGrey},
+      {"132 columns", TextSauce(132, 0, ""), "", 1188, 16, kGrey},
+      {"132 columns, --columns 80", TextSauce(132, 0, ""), "--columns 80", 720, 32, kGrey},
+      {"no record, --columns 132", "", "--columns 132", 1188, 16, kGrey},
+      {"no width", TextSauce(0, 0, ""), "", 720, 32, kGrey},
+      {"bright backgrounds", TextSauce(80, kIce, ""), "", 720, 32, kWhite},
+      {"bright backgrounds, --no-ice", TextSauce(80, kIce, ""), "--no-ice", 720, 32, kGrey},
+      {"no record, --ice", "", "--ice", 720, 32, kWhite},
+      {"8-pixel spacing", TextSauce(80, kSpacing8, ""), "", 640, 32, kGrey},
+      {"8-pixel spacing, --font 9", TextSauce(80, kSpacing8, ""), "--font 9", 720, 32, kGrey},
+      {"9-pixel spacing, --font 8", TextSauce(80, kSpacing9, ""), "--font 8", 640, 32, kGrey},
+      {"IBM VGA50", TextSauce(80, 0, "IBM VGA50"), "", 720, 16, kGrey},
+      {"IBM EGA", TextSauce(80, 0, "IBM EGA"), "", 720, 28, kGrey},
+      {"IBM EGA43 437", TextSauce(80, 0, "IBM EGA43 437"), "", 720, 16, kGrey},
+      {"IBM VGA50, --font-name IBM EGA", TextSauce(80, 0, "IBM VGA50"), "--font-name 'IBM EGA'", 720, 28, kGrey},
+      {"stretched", TextSauce(80, kStretch, ""), "", 720, 43, kGrey},
+      {"stretched, --no-aspect", TextSauce(80, kStretch, ""), "--no-aspect", 720, 32, kGrey},
+      {"square pixels", TextSauce(80, kSquare, ""), "", 720, 32, kGrey},
+      {"no record, --aspect", "", "--aspect", 720, 43, kGrey},
+      {"all at once", TextSauce(132, kIce | kSpacing8 | kStretch, "IBM EGA"), "", 1056, 19, kWhite},
+      {"an HTML file's record", TextSauce(132, kIce | kSpacing8 | kStretch, "IBM EGA", 1, 6), "", 720, 32, kGrey},
+      {"not text", TextSauce(132, kIce | kSpacing8 | kStretch, "IBM EGA", 5, 1), "", 720, 32, kGrey},
+      // The screens keep their 80 columns and their mode's font.
+      {"80x25", TextSauce(132, kIce | kSpacing8 | kStretch, "IBM EGA"), "--mode 80x25", 640, 540, kWhite},
+      {"80x50", TextSauce(132, kIce | kSpacing8 | kStretch, "IBM EGA"), "--mode 80x50", 640, 540, kWhite},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write("ART.ANS", c.sauce.empty() ? art : art + "\x1A" + c.sauce);
+    ASSERT_EQ(Artrender(std::string("--mode canvas ") + c.options + " ART.ANS"), 0) << Err();
+    const pc::Picture drawn = Png("ART.ANS.png");
+    EXPECT_EQ(drawn.width, c.width);
+    EXPECT_EQ(drawn.height, c.height);
+    ASSERT_FALSE(drawn.pixels.empty());
+    EXPECT_EQ(drawn.pixels[0], c.blink_background);
+  }
+}
+
+TEST_F(ArtrenderTest, AWideCanvasTakesCursorMovesPastColumn80) {
+  const struct {
+    const char* art;
+    const char* options;
+    int column;  // where the block lands
+  } cases[] = {
+      {"\x1b[1;120H\xDB", "--columns 132", 120},
+      {"\x1b[70C\x1b[49C\xDB", "--columns 132", 120},
+      {"\x1b[1;200H\xDB", "--columns 132", 132},
+      {"\x1b[1;120H\xDB", "", 80},  // the screens' rule
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.art + 2) + " " + c.options);
+    Write("ART.ANS", c.art);
+    ASSERT_EQ(Artrender(std::string("--mode canvas ") + c.options + " ART.ANS"), 0) << Err();
+    const pc::Picture drawn = Png("ART.ANS.png");
+    ASSERT_EQ(drawn.height, 16);
+    int lit = 0, at = -1;
+    for (int x = 0; x < drawn.width; ++x) {
+      if (drawn.pixels[static_cast<size_t>(8 * drawn.width + x)] != 0) {
+        ++lit;
+        if (at < 0) at = x;
+      }
+    }
+    EXPECT_EQ(lit, 9);
+    EXPECT_EQ(at, (c.column - 1) * 9);
+  }
+}
+
+TEST_F(ArtrenderTest, EachFontDrawsItsOwnGlyphs) {
+  const struct {
+    const char* name;
+    int height;
+    const uint8_t* glyph;
+  } fonts[] = {
+      {"IBM VGA", 16, pc::kFont8x16['A']},
+      {"IBM EGA", 14, pc::kFont8x14['A']},
+      {"IBM VGA50", 8, pc::kFont8x8['A']},
+  };
+  Write("A.ANS", "A");
+  for (const auto& f : fonts) {
+    SCOPED_TRACE(f.name);
+    ASSERT_EQ(Artrender(std::string("--mode canvas --font 8 --font-name '") + f.name + "' A.ANS"), 0) << Err();
+    const pc::Picture drawn = Png("A.ANS.png");
+    ASSERT_EQ(drawn.height, f.height);
+    for (int y = 0; y < f.height; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        const bool ink = (f.glyph[y] & (0x80 >> x)) != 0;
+        EXPECT_EQ(drawn.pixels[static_cast<size_t>(y * drawn.width + x)], ink ? 0xAAAAAAu : 0u) << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST_F(ArtrenderTest, TheStretchRepeatsRowsInOrderWithTheirColoursExact) {
+  std::string art;
+  for (int i = 0; i < 24; ++i) {
+    art += "\x1b[" + std::to_string(30 + i % 8) + ";" + std::to_string(40 + i / 8) +
+           "m\xB1\x10"
+           "A\x02\r\n";
+  }
+  Write("ART.ANS", art);
+  ASSERT_EQ(Artrender("--no-aspect -o flat ART.ANS"), 0) << Err();
+  ASSERT_EQ(Artrender("--aspect -o tall ART.ANS"), 0) << Err();
+  const pc::Picture flat = Png("flat/ART.ANS.png"), tall = Png("tall/ART.ANS.png");
+  ASSERT_EQ(tall.width, flat.width);
+  ASSERT_EQ(tall.height, 540);
+  // The picture as runs of equal pixel rows: stretched, the same runs in the
+  // same order, each 1 to 2 times as long.
+  using Runs = std::vector<std::pair<std::vector<uint32_t>, int>>;
+  auto runs = [](const pc::Picture& p) {
+    Runs found;
+    for (int y = 0; y < p.height; ++y) {
+      std::vector<uint32_t> row(p.pixels.begin() + static_cast<std::ptrdiff_t>(y) * p.width,
+                                p.pixels.begin() + static_cast<std::ptrdiff_t>(y + 1) * p.width);
+      if (found.empty() || found.back().first != row) found.emplace_back(std::move(row), 0);
+      ++found.back().second;
+    }
+    return found;
+  };
+  const Runs drawn = runs(flat), shown = runs(tall);
+  ASSERT_EQ(shown.size(), drawn.size());
+  for (size_t i = 0; i < drawn.size(); ++i) {
+    EXPECT_EQ(shown[i].first, drawn[i].first) << "run " << i;
+    EXPECT_GE(shown[i].second, drawn[i].second) << "run " << i;
+    EXPECT_LE(shown[i].second, 2 * drawn[i].second) << "run " << i;
+  }
+}
+
+TEST_F(ArtrenderTest, LfNewlineDrawsAnLfOnlyFileAsItsCrLfOriginal) {
+  const std::string crlf = "\x1b[1;33mone\r\ntwo\r\n\x1b[0;44mthree\r\n";
+  std::string lf = crlf;
+  std::erase(lf, '\r');
+  Write("CRLF.ANS", crlf);
+  Write("LF.ANS", lf);
+  for (const char* mode : {"canvas", "80x25"}) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(Artrender(std::string("--mode ") + mode + " -o dos CRLF.ANS LF.ANS"), 0) << Err();
+    ASSERT_EQ(Artrender(std::string("--mode ") + mode + " --lf newline -o newline CRLF.ANS LF.ANS"), 0) << Err();
+    const pc::Picture original = Png("dos/CRLF.ANS.png");
+    EXPECT_GT(Differences(Png("dos/LF.ANS.png"), original, original.height), 0) << "LF alone moves down only";
+    EXPECT_EQ(Differences(Png("newline/LF.ANS.png"), original, original.height), 0);
+    EXPECT_EQ(Differences(Png("newline/CRLF.ANS.png"), original, original.height), 0);
+  }
+}
+
+TEST_F(ArtrenderTest, AFontThatIsNotBuiltInIsNotedAndTheDefaultUsed) {
+  const std::string art = "\x1b[1;31mRED\x1b[0m art";
+  Write("TOPAZ.ANS", art + "\x1A" + TextSauce(80, 0, "Amiga Topaz 2+"));
+  Write("PLAIN.ANS", art);
+  for (const char* jobs : {"1", "2"}) {
+    SCOPED_TRACE(jobs);
+    ASSERT_EQ(Artrender(std::string("--mode canvas -j ") + jobs + " TOPAZ.ANS PLAIN.ANS"), 0) << Err();
+    EXPECT_NE(Err().find("artrender: TOPAZ.ANS: note: font \"Amiga Topaz 2+\" is not built in; drawn in IBM VGA\n"),
+              std::string::npos)
+        << Err();
+    EXPECT_NE(Err().find("ok TOPAZ.ANS\n"), std::string::npos) << Err();
+    EXPECT_EQ(Differences(Png("TOPAZ.ANS.png"), Png("PLAIN.ANS.png"), 16), 0);
+  }
+  // The screens are drawn in their mode's font whatever the record says.
+  ASSERT_EQ(Artrender("--mode 80x25 TOPAZ.ANS"), 0) << Err();
+  EXPECT_EQ(Err(), "ok TOPAZ.ANS\n");
 }
 }  // namespace

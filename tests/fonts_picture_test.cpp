@@ -90,6 +90,24 @@ TEST(FontTest, EightByEightHasTheCodePage437Characters) {
   for (const Case& c : cases) EXPECT_EQ(pc::kFont8x8[c.code][c.row], c.bits) << c.what;
 }
 
+// The EGA's 14-line font comes from the same Danish-Norwegian font family.
+TEST(FontTest, FourteenLineFontHasTheCodePage437Characters) {
+  const struct {
+    int code;
+    int row;
+    uint8_t bits;
+    const char* what;
+  } cases[] = {
+      {155, 2, 0x18, "cent sign: the stroke through the top (o-slash has blank top rows)"},
+      {157, 3, 0x66, "yen sign: the two arms (O-slash has its round top here)"},
+      {175, 7, 0x36, "right guillemet: its point (the currency sign is wide here)"},
+      {0xDB, 0, 0xFF, "full block: the top row"},
+      {0xDB, 13, 0xFF, "full block: the bottom row"},
+      {' ', 6, 0x00, "blank"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pc::kFont8x14[c.code][c.row], c.bits) << c.what;
+}
+
 // ---- Code page 437 ---------------------------------------------------------------
 
 TEST(Cp437Test, KnownGlyphs) {
