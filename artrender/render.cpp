@@ -264,7 +264,7 @@ bool RenderArt(std::string_view host_name, std::span<const uint8_t> bytes, const
   const EntryKind kind = ClassifyArtBytes(DosNameField(host_name), bytes);
   const bool rip = options.kind == Kind::Rip || (options.kind == Kind::FromFile && kind == KindRip);
   std::span<const uint8_t> art = ArtBody(bytes);
-  Look look = LookOf(bytes, options);
+  const Look look = LookOf(bytes, options);
   // Only a canvas is drawn in the font; the screens have their mode's.
   if (note != nullptr) *note = !rip && options.mode == Mode::Canvas ? look.note : "";
   std::vector<uint8_t> with_carriage_returns;
