@@ -58,12 +58,6 @@ WindowFrontend::~WindowFrontend() {
   if (video_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-bool WindowFrontend::Available() {
-  const char* display = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return (display && *display) || (wayland && *wayland);
-}
-
 void WindowFrontend::Attach(pc::Machine& m) {
   // The window's surface goes to the display directly (shared memory on X11)
   // rather than through a GL texture, which costs a software GL a whole
@@ -75,6 +69,9 @@ void WindowFrontend::Attach(pc::Machine& m) {
   // alone a signal that already has a handler.
   SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
   signals_.Install();
+  // The driver the display check opened, so that the window goes where the
+  // check found an answer (SDL_VIDEODRIVER, if set, still decides).
+  if (!options_.video_driver.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, options_.video_driver.c_str());
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::cerr << "corvanth: cannot open a window: " << SDL_GetError() << '\n';
     throw pc::ProgramExit{2};

@@ -30,6 +30,7 @@ struct WindowOptions {
   int scale = 0;             // initial scale of the picture; 0: the largest that fits the desktop
   std::string dump_dir;      // where the final screen is written as text, attributes and PNG
   std::string capture_path;  // a PNG of what the window shows last, read back from the renderer
+  std::string video_driver;  // SDL's video driver that answered the display check ("x11", "wayland")
 };
 
 class WindowFrontend final : public pc::Frontend {
@@ -38,9 +39,6 @@ class WindowFrontend final : public pc::Frontend {
   ~WindowFrontend() override;
   WindowFrontend(const WindowFrontend&) = delete;
   WindowFrontend& operator=(const WindowFrontend&) = delete;
-
-  // Whether a window can be opened at all (a display is there).
-  static bool Available();
 
   void Attach(pc::Machine& m) override;
   void Present(pc::Machine& m) override;
