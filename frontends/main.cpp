@@ -11,6 +11,8 @@
 //   CORVANTH_KEYS_FILE  headless: a file holding the key script
 //   CORVANTH_DUMP_DIR   where snap= (headless) and the final screen are written
 //   CORVANTH_WINDOW_SCALE    window: the picture's starting scale, 1 to 8
+//   CORVANTH_FULLSCREEN      window: 1 starts in full screen
+//   CORVANTH_ASPECT          window: text at 4:3 or with square pixels
 //   CORVANTH_WINDOW_CAPTURE  window: a PNG of what the window shows at the end
 //   CORVANTH_DATE       headless: the date the machine starts at, YYYY-MM-DD
 //   CORVANTH_TIME       headless: the time of day it starts at, HH:MM:SS
@@ -68,6 +70,9 @@ Environment:
                          terminal when standard input and output are one)
   CORVANTH_VERBOSE       1: say on standard error which front-end runs and why
   CORVANTH_WINDOW_SCALE  window: the picture's starting scale, 1 to 8
+  CORVANTH_FULLSCREEN    window: 1 starts in full screen (Alt+Enter toggles it)
+  CORVANTH_ASPECT        window: text at 4:3 or square (default: square pixels
+                         in a window, 4:3 in full screen)
   CORVANTH_KEYS          headless: the key script, e.g. 'Down Enter snap=shot Esc'
   CORVANTH_KEYS_FILE     headless: a regular file of at most 1 MiB holding it
   CORVANTH_DUMP_DIR      where headless snapshots and the final screen go
@@ -231,6 +236,18 @@ int RunWindow(const std::string& video_driver) {
   if (!scale.empty()) {
     if (scale.size() != 1 || scale[0] < '1' || scale[0] > '8') Refuse("CORVANTH_WINDOW_SCALE must be 1 to 8");
     options.scale = scale[0] - '0';
+  }
+  const std::string fullscreen = Env("CORVANTH_FULLSCREEN");
+  if (!fullscreen.empty() && fullscreen != "0" && fullscreen != "1") Refuse("CORVANTH_FULLSCREEN must be 0 or 1");
+  options.fullscreen = fullscreen == "1";
+  const std::string aspect = Env("CORVANTH_ASPECT");
+  using Aspect = frontends::WindowOptions::TextAspect;
+  if (aspect == "4:3") {
+    options.text_aspect = Aspect::FourThree;
+  } else if (aspect == "square") {
+    options.text_aspect = Aspect::Square;
+  } else if (!aspect.empty()) {
+    Refuse("CORVANTH_ASPECT must be 4:3 or square");
   }
   options.dump_dir = DumpDir();
   options.capture_path = Env("CORVANTH_WINDOW_CAPTURE");

@@ -3,6 +3,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -147,17 +148,19 @@ void WindowFrontend::Attach(pc::Machine& m) {
 int WindowFrontend::FrameWidth() const { return graphics_ ? kGraphicsFrameWidth : kTextWidth; }
 
 int WindowFrontend::FrameHeight() const {
+  using Aspect = WindowOptions::TextAspect;
   if (graphics_) return kGraphicsFrameHeight;
-  return options_.text_4_3 ? kTextWidth * 3 / 4 : kTextHeight;
+  const bool four_three =
+      options_.text_aspect == Aspect::FourThree || (options_.text_aspect == Aspect::Default && fullscreen_);
+  return four_three ? kTextWidth * 3 / 4 : kTextHeight;
 }
 
 void WindowFrontend::Layout() {
   surface_ = SDL_GetWindowSurface(window_);
   if (!surface_) return;
   const int w = surface_->w, h = surface_->h;
-  // Full screen shows what a monitor showed: 4:3, text included.
   const int frame_w = FrameWidth();
-  const int frame_h = fullscreen_ && !graphics_ ? kTextWidth * 3 / 4 : FrameHeight();
+  const int frame_h = FrameHeight();
   const int scale = fullscreen_ ? 0 : std::min(w / frame_w, h / frame_h);
   SDL_Rect& rect = picture_rect_;
   if (scale >= 1) {
@@ -338,9 +341,10 @@ void WindowFrontend::Draw(const pc::Machine& m, const pc::PictureOptions& option
 
 void WindowFrontend::Present(pc::Machine& m) {
   if (!surface_) return;
-  if (title_reset_ns_ >= 0 && clock_.host_ns() >= title_reset_ns_) {
+  if (m.shown_name() != shown_name_ || (title_reset_ns_ >= 0 && clock_.host_ns() >= title_reset_ns_)) {
     title_reset_ns_ = -1;
-    SetTitle(program_title_);
+    shown_name_ = m.shown_name();
+    SetTitle(Title());
   }
   const bool blink = Blinking(m);
   const bool cursor = blink && m.cursor().visible;
@@ -456,6 +460,14 @@ void WindowFrontend::Wait(pc::Machine& m, int64_t deadline_ns) {
   if (SDL_WaitEventTimeout(nullptr, ms) == 1) Pump(m);
 }
 
+std::string WindowFrontend::Title() const {
+  if (shown_name_.empty()) return program_title_;
+  // The program's name is code page 437, as the screen shows it.
+  std::string title = program_title_ + " - ";
+  for (const char c : shown_name_) pc::AppendUtf8(title, pc::Cp437ToUnicode(static_cast<uint8_t>(c)));
+  return title;
+}
+
 void WindowFrontend::SetTitle(const std::string& title) {
   if (window_) SDL_SetWindowTitle(window_, title.c_str());
 }
@@ -464,13 +476,20 @@ void WindowFrontend::SaveScreenshot(const pc::Machine& m) {
   const std::time_t now = std::time(nullptr);
   std::tm tm{};
   localtime_r(&now, &tm);
-  char name[64];
-  std::strftime(name, sizeof name, "corvanth-%Y%m%d-%H%M%S.png", &tm);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "corvanth-%Y%m%d-%H%M%S", &tm);
+  // A name nothing stands at yet, so that two screenshots in one second do
+  // not overwrite each other. WritePng renames a new file into place, so
+  // something put there meanwhile (a symbolic link) is replaced, never
+  // followed or written through.
+  std::string name = std::string(stamp) + ".png";
+  struct stat st {};
+  for (int n = 2; lstat(name.c_str(), &st) == 0 && n < 100; ++n)
+    name = std::string(stamp) + "-" + std::to_string(n) + ".png";
   pc::Picture picture;
   pc::RenderPicture(m, picture, pc::PictureOptions{true, false});
   std::string error;
-  SetTitle(program_title_ +
-           (WritePng(name, picture, &error) ? " - saved " + std::string(name) : " - screenshot failed: " + error));
+  SetTitle(Title() + (WritePng(name, picture, &error) ? " - saved " + name : " - screenshot failed: " + error));
   title_reset_ns_ = clock_.host_ns() + kTitleMessageNs;
 }
 

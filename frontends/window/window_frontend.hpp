@@ -5,8 +5,8 @@
 // monitor showed it); the graphics modes are stretched to 4:3, as a monitor
 // showed them, on a 640x480 frame.
 //
-// Full screen fills the largest area of the frame's shape on the screen, 4:3
-// whatever the option says, black around it. That size is rarely a whole
+// Full screen fills the largest area of the frame's shape on the screen,
+// black around it; text is 4:3 there unless square pixels are asked for. That size is rarely a whole
 // multiple of the picture, so the picture is first enlarged by whole factors
 // and the last, smaller step is smooth: pixels stay sharp without the uneven
 // rows and columns of a plain nearest-pixel stretch. A window keeps the
@@ -40,7 +40,9 @@ struct WindowOptions {
   std::string capture_path;  // a PNG of what the window shows last, read back from the renderer
   std::string video_driver;  // SDL's video driver that answered the display check ("x11", "wayland")
   bool fullscreen = false;   // start in full screen
-  bool text_4_3 = false;     // text at 4:3 in a window too (full screen is always 4:3)
+  // Text's shape: the VGA's square 720x400 pixels or 4:3 as a monitor
+  // showed it; by default square in a window and 4:3 in full screen.
+  enum class TextAspect { Default, Square, FourThree } text_aspect = TextAspect::Default;
 };
 
 class WindowFrontend final : public pc::Frontend {
@@ -66,7 +68,8 @@ class WindowFrontend final : public pc::Frontend {
   void Layout();
   // The picture changed size (a mode change): plan for the new one.
   void SwitchPicture(const pc::Machine& m);
-  // The frame the picture is shown in at scale 1, in the window.
+  // The frame the picture is shown in at scale 1, in the window or on the
+  // screen.
   int FrameWidth() const;
   int FrameHeight() const;
   void SetFullscreen(bool full);
@@ -79,6 +82,8 @@ class WindowFrontend final : public pc::Frontend {
   void Queue(pc::Keystroke key) { Queue(key.character, key.scan_code); }
   void SaveScreenshot(const pc::Machine& m);
   void SetTitle(const std::string& title);
+  // The program's name and, while it shows one, the art file's.
+  std::string Title() const;
 
   pc::RealClock& clock_;
   WindowOptions options_;
@@ -111,6 +116,7 @@ class WindowFrontend final : public pc::Frontend {
   bool drawn_blink_ = false, drawn_cursor_ = false;
   bool redraw_ = true;
   std::string program_title_;
+  std::string shown_name_;  // the machine's, as the title shows it
   int64_t title_reset_ns_ = -1;
 };
 
