@@ -94,13 +94,18 @@ DisplayProbe ProbeDisplay(int timeout_ms) {
   }
   close(fds[0]);
   if (!done) kill(child, SIGKILL);
-  while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
 
   if (!done) {
     probe.detail = "did not answer within " + std::to_string((timeout_ms + 999) / 1000) + " s";
   } else if (answer.empty()) {
-    probe.detail = "the display check ended without an answer";
+    // A video driver that crashes on this display (seen with SDL's Wayland
+    // driver on a compositor it does not expect) takes only the child down.
+    probe.detail = WIFSIGNALED(status)
+                       ? "cannot be opened: SDL's video start died of " + std::string(strsignal(WTERMSIG(status)))
+                       : "cannot be opened: the display check ended without an answer";
   } else if (answer[0] == '!') {
     probe.detail = "cannot be opened: " + answer.substr(1);
     // One line, whatever the library said.

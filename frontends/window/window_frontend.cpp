@@ -108,7 +108,9 @@ void WindowFrontend::Attach(pc::Machine& m) {
   // The window's surface goes to the display directly (shared memory on X11)
   // rather than through a GL texture, which costs a software GL a whole
   // frame for each cursor blink.
-  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+  // (X only: Wayland has no such direct path, and SDL then needs its
+  // renderer to show the surface at all.)
+  if (options_.video_driver == "x11") SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   // SIGTERM, SIGHUP and SIGINT are ours, not a quit event from SDL (which
   // would end as a closed window does): the program ends at its next wait
   // point with 128 + the signal's number, as in the terminal. SDL leaves
