@@ -140,8 +140,10 @@ class WindowTest : public ::testing::Test {
 
   // Starts `program` in a window, with `env` added, and gives its window the
   // focus; returns its process.
-  pid_t StartInWindow(const std::string& program, const std::vector<std::string>& env = {}) {
-    const std::string bin = std::string(CORVANTH_BIN_DIR) + "/" + program;
+  pid_t StartInWindow(const std::string& program, const std::vector<std::string>& env = {},
+                      const std::vector<std::string>& args = {}) {
+    std::vector<std::string> command = {std::string(CORVANTH_BIN_DIR) + "/" + program};
+    command.insert(command.end(), args.begin(), args.end());
     std::vector<std::string> all = {display_,
                                     "CORVANTH_FRONTEND=window",
                                     "CORVANTH_WINDOW_SCALE=1",
@@ -149,12 +151,13 @@ class WindowTest : public ::testing::Test {
                                     "CORVANTH_DUMP_DIR=" + dir_.string(),
                                     "CORVANTH_WINDOW_CAPTURE=" + (dir_ / "window.png").string()};
     all.insert(all.end(), env.begin(), env.end());
-    const pid_t pid = Spawn({bin}, all, dir_, dir_ / "stderr.txt");
+    const pid_t pid = Spawn(command, all, dir_, dir_ / "stderr.txt");
     // Find the window once it is mapped (only then can it take the focus),
     // focus it, and type.
     window_.clear();
     for (int i = 0; i < 300 && window_.empty(); ++i) {
-      window_ = Capture(display_ + " xdotool search --onlyvisible --name '^" + program + "$' 2>/dev/null");
+      // The title may name a file after the program's name.
+      window_ = Capture(display_ + " xdotool search --onlyvisible --name '^" + program + "( - .*)?$' 2>/dev/null");
       if (window_.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     EXPECT_FALSE(window_.empty()) << "no window appeared on " << display_ << "; the program said:\n"
@@ -193,6 +196,19 @@ class WindowTest : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     ADD_FAILURE() << "the window is at " << Geometry() << ", not " << want;
+    return false;
+  }
+
+  // Waits until the window's title is `want`; false when it is not within
+  // 10 seconds.
+  bool WaitForTitle(const std::string& want) {
+    std::string now;
+    for (int i = 0; i < 200; ++i) {
+      now = Capture(display_ + " xdotool getwindowname " + window_ + " 2>/dev/null");
+      if (now == want) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ADD_FAILURE() << "the window's title is '" << now << "', not '" << want << "'";
     return false;
   }
 
@@ -353,6 +369,18 @@ TEST_F(WindowFullScreenTest, FullScreenShowsThePictureAt4To3CentredOnBlack) {
     EXPECT_EQ(differing, 0u);
     fs::remove_all(dir_ / "headless");
   }
+}
+
+TEST_F(WindowTest, TitleNamesTheFileShownAndTextTakesTheAspectAsked) {
+  fs::copy_file(fs::path(CORVANTH_SOURCE_DIR) / "demo" / "NEONCAFE.ANS", dir_ / "NEONCAFE.ANS");
+  const pid_t pid = StartInWindow("viewer", {"CORVANTH_ASPECT=4:3"}, {"NEONCAFE.ANS"});
+  EXPECT_TRUE(WaitForTitle("viewer - NEONCAFE.ANS"));
+  // 720x400 text at 4:3, at scale 1.
+  EXPECT_TRUE(WaitForGeometry("720x540"));
+  Type({"Escape"});  // the display ends; the browser shows no file
+  EXPECT_TRUE(WaitForTitle("viewer"));
+  Type({"Escape"});
+  EXPECT_EQ(WaitFor(pid, 30), 0);
 }
 
 TEST_F(WindowTest, ScreenshotNeverWritesThroughASymbolicLink) {
