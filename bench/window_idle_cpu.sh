@@ -23,7 +23,7 @@ read -r -t 10 display <&"$fd" || { echo "window_idle_cpu: Xvfb did not start" >&
 SDL_AUDIODRIVER=dummy DISPLAY=":$display" CORVANTH_FRONTEND=window CORVANTH_WINDOW_SCALE=2 "$program" &
 pid=$!
 # The program first, so that it does not see its display vanish.
-trap 'kill $pid 2>/dev/null; wait $pid 2>/dev/null; kill $xvfb 2>/dev/null || true' EXIT
+trap 'kill $pid 2>/dev/null; wait $pid 2>/dev/null || true; kill $xvfb 2>/dev/null || true' EXIT
 
 sleep 3  # the fade-in is over and the program waits for a key
 kill -0 "$pid" 2>/dev/null || { echo "window_idle_cpu: the program ended early" >&2; exit 2; }
