@@ -3,6 +3,8 @@
 # front-end, on a private Xvfb server. Fails above 3% of one core.
 #
 #   bench/window_idle_cpu.sh [program]      (default: build/bin/console_demo)
+#   CORVANTH_FULLSCREEN=1 bench/window_idle_cpu.sh   the same in full screen,
+#                                           where the picture is smoothed
 set -euo pipefail
 
 program=${1:-build/bin/console_demo}
@@ -20,7 +22,8 @@ xvfb=$!
 read -r -t 10 display <&"$fd" || { echo "window_idle_cpu: Xvfb did not start" >&2; exit 2; }
 SDL_AUDIODRIVER=dummy DISPLAY=":$display" CORVANTH_FRONTEND=window CORVANTH_WINDOW_SCALE=2 "$program" &
 pid=$!
-trap 'kill $pid $xvfb 2>/dev/null || true' EXIT
+# The program first, so that it does not see its display vanish.
+trap 'kill $pid 2>/dev/null; wait $pid 2>/dev/null || true; kill $xvfb 2>/dev/null || true' EXIT
 
 sleep 3  # the fade-in is over and the program waits for a key
 kill -0 "$pid" 2>/dev/null || { echo "window_idle_cpu: the program ended early" >&2; exit 2; }

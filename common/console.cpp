@@ -66,6 +66,8 @@ int CursorColumn() { return M().cursor().column - M().window().left + 1; }
 
 int CursorRow() { return M().cursor().row - M().window().top + 1; }
 
+void SetShownName(std::string_view name) { pc::machine().set_shown_name(name); }
+
 void ClearScreen() {
   pc::Machine& m = M();
   m.CheckBreak();

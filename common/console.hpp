@@ -52,6 +52,10 @@ void ReadLine(ShortString<Max>& text) {
   text.SetLength(length);
 }
 
+// Names what the program shows (an art file), for the host window's title;
+// empty: nothing in particular. The screen is not touched.
+void SetShownName(std::string_view name);
+
 bool KeyWaiting();
 // The character code of the next key, waiting for one; a key without a
 // character gives 0, then its scan code.

@@ -4,12 +4,15 @@
 // environment:
 //
 //   CORVANTH_FRONTEND   window | terminal | headless (default: the window
-//                       when there is a display, else the terminal when
-//                       standard input and output are one)
+//                       when the display answers within 2 seconds, else the
+//                       terminal when standard input and output are one)
+//   CORVANTH_VERBOSE    1: which front-end runs and why, on standard error
 //   CORVANTH_KEYS       headless: the key script itself
 //   CORVANTH_KEYS_FILE  headless: a file holding the key script
 //   CORVANTH_DUMP_DIR   where snap= (headless) and the final screen are written
 //   CORVANTH_WINDOW_SCALE    window: the picture's starting scale, 1 to 8
+//   CORVANTH_FULLSCREEN      window: 1 starts in full screen
+//   CORVANTH_ASPECT          window: text at 4:3 or with square pixels
 //   CORVANTH_WINDOW_CAPTURE  window: a PNG of what the window shows at the end
 //   CORVANTH_DATE       headless: the date the machine starts at, YYYY-MM-DD
 //   CORVANTH_TIME       headless: the time of day it starts at, HH:MM:SS
@@ -33,6 +36,7 @@
 #include "frontends/headless/headless_frontend.hpp"
 #include "frontends/terminal/terminal_frontend.hpp"
 #include "frontends/whole_file.hpp"
+#include "frontends/window/display_probe.hpp"
 #include "frontends/window/window_frontend.hpp"
 #include "platform/clock.hpp"
 #include "platform/program.hpp"
@@ -62,8 +66,13 @@ Options:
 
 Environment:
   CORVANTH_FRONTEND      window, terminal or headless (default: the window when
-                         there is a display, else the terminal)
+                         the display answers within 2 seconds, else the
+                         terminal when standard input and output are one)
+  CORVANTH_VERBOSE       1: say on standard error which front-end runs and why
   CORVANTH_WINDOW_SCALE  window: the picture's starting scale, 1 to 8
+  CORVANTH_FULLSCREEN    window: 1 starts in full screen (Alt+Enter toggles it)
+  CORVANTH_ASPECT        window: text at 4:3 or square (default: square pixels
+                         in a window, 4:3 in full screen)
   CORVANTH_KEYS          headless: the key script, e.g. 'Down Enter snap=shot Esc'
   CORVANTH_KEYS_FILE     headless: a regular file of at most 1 MiB holding it
   CORVANTH_DUMP_DIR      where headless snapshots and the final screen go
@@ -221,12 +230,25 @@ int RunTerminal() {
   return pc::RunProgram(frontend, clock, &pc::ProgramMain);
 }
 
-int RunWindow() {
+int RunWindow(const std::string& video_driver) {
   frontends::WindowOptions options;
+  options.video_driver = video_driver;
   const std::string scale = Env("CORVANTH_WINDOW_SCALE");
   if (!scale.empty()) {
     if (scale.size() != 1 || scale[0] < '1' || scale[0] > '8') Refuse("CORVANTH_WINDOW_SCALE must be 1 to 8");
     options.scale = scale[0] - '0';
+  }
+  const std::string fullscreen = Env("CORVANTH_FULLSCREEN");
+  if (!fullscreen.empty() && fullscreen != "0" && fullscreen != "1") Refuse("CORVANTH_FULLSCREEN must be 0 or 1");
+  options.fullscreen = fullscreen == "1";
+  const std::string aspect = Env("CORVANTH_ASPECT");
+  using Aspect = frontends::WindowOptions::TextAspect;
+  if (aspect == "4:3") {
+    options.text_aspect = Aspect::FourThree;
+  } else if (aspect == "square") {
+    options.text_aspect = Aspect::Square;
+  } else if (!aspect.empty()) {
+    Refuse("CORVANTH_ASPECT must be 4:3 or square");
   }
   options.dump_dir = DumpDir();
   options.capture_path = Env("CORVANTH_WINDOW_CAPTURE");
@@ -235,22 +257,56 @@ int RunWindow() {
   return pc::RunProgram(frontend, clock, &pc::ProgramMain);
 }
 
+// How long a display may take to answer before it counts as unreachable.
+constexpr int kDisplayTimeoutMs = 2000;
+
+// Says which front-end runs and why, on standard error, when
+// CORVANTH_VERBOSE=1 asks for it.
+void Explain(const std::string& choice, const std::string& why) {
+  if (Env("CORVANTH_VERBOSE") == "1")
+    std::cerr << pc::kCommandLine.name << ": " << choice << " front-end: " << why << '\n';
+}
+
+// The front-end when none is named: the window when the display answers in
+// time, else the terminal when standard input and output are one. A display
+// that does not answer must never leave the program hanging before it shows
+// anything.
+std::string ChooseFrontend(frontends::DisplayProbe& probe) {
+  probe = frontends::ProbeDisplay(kDisplayTimeoutMs);
+  if (probe.answered) {
+    Explain("window", probe.display + " answered (" + probe.detail + ")");
+    return "window";
+  }
+  const std::string no_window = probe.display.empty() ? "no DISPLAY or WAYLAND_DISPLAY is set"
+                                                      : "the display " + probe.display + " " + probe.detail;
+  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+    Explain("terminal", no_window + ", and standard input and output are a terminal");
+    return "terminal";
+  }
+  Refuse(no_window + ", and there is no terminal to run on; set CORVANTH_FRONTEND=headless to run from a script");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   TakeCommandLine(argc, argv);
   std::string choice = Env("CORVANTH_FRONTEND");
+  frontends::DisplayProbe probe;
   if (choice.empty()) {
-    if (frontends::WindowFrontend::Available()) {
-      choice = "window";
-    } else if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
-      choice = "terminal";
-    } else {
-      Refuse("no display and no terminal to run on; set CORVANTH_FRONTEND=headless to run from a script");
+    choice = ChooseFrontend(probe);
+  } else if (choice == "window") {
+    // Named on purpose: no falling back, but no hang either.
+    probe = frontends::ProbeDisplay(kDisplayTimeoutMs);
+    if (!probe.answered) {
+      Refuse("cannot open a window: " + (probe.display.empty() ? std::string("no DISPLAY or WAYLAND_DISPLAY is set")
+                                                               : "the display " + probe.display + " " + probe.detail));
     }
+    Explain("window", "CORVANTH_FRONTEND=window, and " + probe.display + " answered (" + probe.detail + ")");
+  } else if (choice == "headless" || choice == "terminal") {
+    Explain(choice, "CORVANTH_FRONTEND=" + choice);
   }
   if (choice == "headless") return RunHeadless();
   if (choice == "terminal") return RunTerminal();
-  if (choice == "window") return RunWindow();
+  if (choice == "window") return RunWindow(probe.detail);
   Refuse("unknown front-end '" + choice + "' (window, terminal or headless)");
 }

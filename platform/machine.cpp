@@ -32,6 +32,7 @@ void Machine::Reset(Frontend* frontend, Clock* clock) {
   clock_ = clock ? clock : &own_clock_;
   real_clock_ = clock_->is_real();
   port_trace_ = nullptr;
+  shown_name_.clear();
 
   mode_ = text_mode_ = VideoMode::Text80x25;
   graphics_adapter_ = true;

@@ -253,6 +253,12 @@ class Machine {
 
   Frontend* frontend() const { return frontend_; }
 
+  // What the program shows, in its own words (an art file's DOS name), for
+  // a front-end's title bar; empty when nothing in particular. No part of
+  // the emulated PC: the programs tell it through the console.
+  void set_shown_name(std::string_view name) { shown_name_.assign(name); }
+  const std::string& shown_name() const { return shown_name_; }
+
  private:
   static int Offset(int column, int row) { return (row * kTextColumns + column) * 2; }
   // The cheap check made at every wait point.
@@ -311,6 +317,7 @@ class Machine {
   uint32_t quiet_polls_ = 0;
   uint64_t display_version_ = 0;
   int exit_request_ = -1;
+  std::string shown_name_;
 };
 
 // The machine of this process. A plain global rather than a function-local

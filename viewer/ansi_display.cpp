@@ -43,8 +43,10 @@ void ShowAnsiFile(int index) {
     display.Finish();
     return;
   }
+  SetShownName(name);
   display.Stream(ArtFile, &DisplayKeys);
   CloseArtFile();
   ShowNameAndWait(index);
   display.Finish();
+  SetShownName({});
 }

@@ -32,6 +32,7 @@ void ShowRipFile(int index) {
     ReportMissingFile(name);
     return;
   }
+  SetShownName(name);
   RipLineReader lines;
   lines.Start(&file);
   display.Stream(lines, &DisplayKeys);
@@ -40,4 +41,5 @@ void ShowRipFile(int index) {
   }
   WaitAndDiscardKeys();
   display.Finish();
+  SetShownName({});
 }

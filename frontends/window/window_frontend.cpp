@@ -1,5 +1,10 @@
 #include "frontends/window/window_frontend.hpp"
 
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -47,6 +52,47 @@ constexpr ExtendedKeyMapping kSdlExtendedKeys[] = {
 
 bool Blinking(const pc::Machine& m) { return (m.frame_count() / pc::kBlinkFrames) % 2 == 0; }
 
+// Plans one axis of `size` picture pixels shown on `shown` window pixels.
+// Nearest: each window pixel takes the picture pixel under its left or top
+// edge. Smooth: the picture is enlarged by the largest whole factor that
+// fits, and each window pixel blends the two pixels of that enlargement
+// around its centre; inside an enlarged pixel both are the same picture
+// pixel, so only the seams between picture pixels are blended.
+template <typename Taps>
+void PlanTaps(Taps& taps, int size, int shown, bool smooth) {
+  const size_t n = static_cast<size_t>(shown);
+  taps.a.assign(n, 0);
+  taps.b.assign(n, 0);
+  taps.w.assign(n, 0);
+  const int factor = std::max(1, shown / size);
+  const int64_t enlarged = int64_t{size} * factor;
+  for (int x = 0; x < shown; ++x) {
+    if (!smooth) {
+      taps.a[x] = taps.b[x] = static_cast<int>(int64_t{x} * size / shown);
+      continue;
+    }
+    // The centre of window pixel x in enlarged pixels, in 1/256ths, less
+    // half a pixel: the left one of the two around it and the weight of the
+    // right one.
+    const int64_t u =
+        std::clamp<int64_t>(((2 * int64_t{x} + 1) * enlarged * 256 / shown - 256) / 2, 0, (enlarged - 1) * 256);
+    const int64_t left = u / 256;
+    const int64_t right = std::min(left + 1, enlarged - 1);
+    taps.a[x] = static_cast<int>(left / factor);
+    taps.b[x] = static_cast<int>(right / factor);
+    taps.w[x] = taps.a[x] == taps.b[x] ? 0 : static_cast<int>(u % 256);
+  }
+}
+
+// (256 - w) parts of p and w parts of q, for each 8-bit channel.
+inline uint32_t Mix(uint32_t p, uint32_t q, uint32_t w) {
+  if (w == 0) return p;
+  const uint32_t v = 256 - w;
+  const uint32_t rb = (((p & 0xFF00FF) * v + (q & 0xFF00FF) * w) >> 8) & 0xFF00FF;
+  const uint32_t g = (((p & 0xFF00) * v + (q & 0xFF00) * w) >> 8) & 0xFF00;
+  return rb | g;
+}
+
 }  // namespace
 
 WindowFrontend::WindowFrontend(pc::RealClock& clock, WindowOptions options)
@@ -58,23 +104,22 @@ WindowFrontend::~WindowFrontend() {
   if (video_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-bool WindowFrontend::Available() {
-  const char* display = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return (display && *display) || (wayland && *wayland);
-}
-
 void WindowFrontend::Attach(pc::Machine& m) {
   // The window's surface goes to the display directly (shared memory on X11)
   // rather than through a GL texture, which costs a software GL a whole
   // frame for each cursor blink.
-  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+  // (X only: Wayland has no such direct path, and SDL then needs its
+  // renderer to show the surface at all.)
+  if (options_.video_driver == "x11") SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   // SIGTERM, SIGHUP and SIGINT are ours, not a quit event from SDL (which
   // would end as a closed window does): the program ends at its next wait
   // point with 128 + the signal's number, as in the terminal. SDL leaves
   // alone a signal that already has a handler.
   SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
   signals_.Install();
+  // The driver the display check opened, so that the window goes where the
+  // check found an answer (SDL_VIDEODRIVER, if set, still decides).
+  if (!options_.video_driver.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, options_.video_driver.c_str());
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::cerr << "corvanth: cannot open a window: " << SDL_GetError() << '\n';
     throw pc::ProgramExit{2};
@@ -85,12 +130,12 @@ void WindowFrontend::Attach(pc::Machine& m) {
     // The largest whole factor that leaves room for the desktop's panels.
     SDL_Rect usable{0, 0, kTextWidth * 2, kTextHeight * 2};
     SDL_GetDisplayUsableBounds(0, &usable);
-    scale = std::clamp(std::min((usable.w - 40) / kTextWidth, (usable.h - 80) / kTextHeight), 1, 3);
+    scale = std::clamp(std::min((usable.w - 40) / FrameWidth(), (usable.h - 80) / FrameHeight()), 1, 3);
   }
   const char* name = program_invocation_short_name;
   program_title_ = name && *name ? name : "corvanth";
-  window_ = SDL_CreateWindow(program_title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kTextWidth * scale,
-                             kTextHeight * scale, SDL_WINDOW_RESIZABLE);
+  window_ = SDL_CreateWindow(program_title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             FrameWidth() * scale, FrameHeight() * scale, SDL_WINDOW_RESIZABLE);
   if (window_) Layout();
   if (!surface_) {
     std::cerr << "corvanth: cannot open a window: " << SDL_GetError() << '\n';
@@ -98,16 +143,27 @@ void WindowFrontend::Attach(pc::Machine& m) {
   }
   SDL_SetWindowMinimumSize(window_, kTextWidth / 2, kTextHeight / 2);
   SDL_StartTextInput();
+  if (options_.fullscreen) SetFullscreen(true);
   Present(m);
+}
+
+int WindowFrontend::FrameWidth() const { return graphics_ ? kGraphicsFrameWidth : kTextWidth; }
+
+int WindowFrontend::FrameHeight() const {
+  using Aspect = WindowOptions::TextAspect;
+  if (graphics_) return kGraphicsFrameHeight;
+  const bool four_three =
+      options_.text_aspect == Aspect::FourThree || (options_.text_aspect == Aspect::Default && fullscreen_);
+  return four_three ? kTextWidth * 3 / 4 : kTextHeight;
 }
 
 void WindowFrontend::Layout() {
   surface_ = SDL_GetWindowSurface(window_);
   if (!surface_) return;
   const int w = surface_->w, h = surface_->h;
-  const int frame_w = graphics_ ? kGraphicsFrameWidth : kTextWidth;
-  const int frame_h = graphics_ ? kGraphicsFrameHeight : kTextHeight;
-  const int scale = std::min(w / frame_w, h / frame_h);
+  const int frame_w = FrameWidth();
+  const int frame_h = FrameHeight();
+  const int scale = fullscreen_ ? 0 : std::min(w / frame_w, h / frame_h);
   SDL_Rect& rect = picture_rect_;
   if (scale >= 1) {
     rect.w = frame_w * scale;
@@ -121,19 +177,70 @@ void WindowFrontend::Layout() {
   }
   rect.x = (w - rect.w) / 2;
   rect.y = (h - rect.h) / 2;
-  source_x_.resize(static_cast<size_t>(rect.w));
-  source_y_.resize(static_cast<size_t>(rect.h));
-  for (int x = 0; x < rect.w; ++x) source_x_[x] = x * picture_width_ / rect.w;
-  for (int y = 0; y < rect.h; ++y) source_y_[y] = y * picture_height_ / rect.h;
+  smooth_ = fullscreen_;
+  PlanTaps(source_x_, picture_width_, rect.w, smooth_);
+  PlanTaps(source_y_, picture_height_, rect.h, smooth_);
   SDL_FillRect(surface_, nullptr, SDL_MapRGB(surface_->format, 0, 0, 0));
   shown_.pixels.clear();  // everything must be drawn again
   redraw_ = true;
 }
 
+void WindowFrontend::SetFullscreen(bool full) {
+  if (full == fullscreen_) return;
+  if (full) {
+    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+  }
+  // The desktop's own mode: no mode switch for the monitor, and the picture
+  // is scaled here rather than by a mode that may not be there.
+  SDL_SetWindowFullscreen(window_, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  fullscreen_ = full;
+  if (!full) {
+    // Back to exactly the window it was, whatever the window manager (or
+    // none) made of the way back.
+    SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+    SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+  }
+  CoverWithoutWindowManager();
+  Layout();
+}
+
+void WindowFrontend::CoverWithoutWindowManager() {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  Display* display = info.info.x11.display;
+  const ::Window window = info.info.x11.window;
+  // A window manager that acts on full-screen requests names itself on the
+  // root window (the desktop standard's _NET_SUPPORTING_WM_CHECK); with one
+  // there, moving the window here would fight it.
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check != None) {
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool managed = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                                            &format, &items, &after, &data) == Success &&
+                         items == 1;
+    if (data) XFree(data);
+    if (managed) return;
+  }
+  SDL_Rect want{};
+  if (fullscreen_) {
+    SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &want);
+  } else {
+    SDL_GetWindowPosition(window_, &want.x, &want.y);
+    SDL_GetWindowSize(window_, &want.w, &want.h);
+  }
+  XMoveResizeWindow(display, window, want.x, want.y, static_cast<unsigned>(want.w), static_cast<unsigned>(want.h));
+  if (fullscreen_) XRaiseWindow(display, window);
+  XSync(display, False);
+}
+
 void WindowFrontend::SwitchPicture(const pc::Machine& m) {
   const bool was_graphics = graphics_;
-  const int old_w = was_graphics ? kGraphicsFrameWidth : kTextWidth;
-  const int old_h = was_graphics ? kGraphicsFrameHeight : kTextHeight;
+  const int old_w = FrameWidth(), old_h = FrameHeight();
   picture_width_ = picture_.width;
   picture_height_ = picture_.height;
   graphics_ = m.graphics();
@@ -147,8 +254,7 @@ void WindowFrontend::SwitchPicture(const pc::Machine& m) {
     SDL_GetWindowSize(window_, &w, &h);
     const int scale = w / old_w;
     if (scale >= 1 && w == old_w * scale && h == old_h * scale) {
-      SDL_SetWindowSize(window_, (graphics_ ? kGraphicsFrameWidth : kTextWidth) * scale,
-                        (graphics_ ? kGraphicsFrameHeight : kTextHeight) * scale);
+      SDL_SetWindowSize(window_, FrameWidth() * scale, FrameHeight() * scale);
     }
   }
   Layout();
@@ -183,28 +289,43 @@ void WindowFrontend::Draw(const pc::Machine& m, const pc::PictureOptions& option
   }
   std::swap(shown_, picture_);
 
-  // The window pixels whose picture pixel lies in that box.
+  // The window pixels that take a picture pixel in that box. Both taps grow
+  // with the window pixel: from the first whose right tap reaches the box
+  // to the first whose left tap is past it.
   const SDL_Rect& rect = picture_rect_;
   auto first_at_least = [](const std::vector<int>& map, int value) {
     return static_cast<int>(std::lower_bound(map.begin(), map.end(), value) - map.begin());
   };
-  const int dx0 = first_at_least(source_x_, x0), dx1 = first_at_least(source_x_, x1);
-  const int dy0 = first_at_least(source_y_, y0), dy1 = first_at_least(source_y_, y1);
+  const int dx0 = first_at_least(source_x_.b, x0), dx1 = first_at_least(source_x_.a, x1);
+  const int dy0 = first_at_least(source_y_.b, y0), dy1 = first_at_least(source_y_.a, y1);
   if (dx0 >= dx1 || dy0 >= dy1) return;
 
   if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
   const SDL_PixelFormat* format = surface_->format;
   const bool xrgb =
       format->BytesPerPixel == 4 && format->Rmask == 0xFF0000 && format->Gmask == 0xFF00 && format->Bmask == 0xFF;
+  std::vector<uint32_t>& line = line_;
+  line.resize(static_cast<size_t>(dx1));
   for (int dy = dy0; dy < dy1; ++dy) {
-    const uint32_t* source = &shown_.pixels[static_cast<size_t>(source_y_[dy]) * width];
+    const uint32_t* top = &shown_.pixels[static_cast<size_t>(source_y_.a[dy]) * width];
+    if (smooth_) {
+      const uint32_t* bottom = &shown_.pixels[static_cast<size_t>(source_y_.b[dy]) * width];
+      const uint32_t wy = static_cast<uint32_t>(source_y_.w[dy]);
+      for (int dx = dx0; dx < dx1; ++dx) {
+        const int a = source_x_.a[dx], b = source_x_.b[dx];
+        const uint32_t wx = static_cast<uint32_t>(source_x_.w[dx]);
+        line[dx] = Mix(Mix(top[a], top[b], wx), Mix(bottom[a], bottom[b], wx), wy);
+      }
+    } else {
+      for (int dx = dx0; dx < dx1; ++dx) line[dx] = top[source_x_.a[dx]];
+    }
     auto* row = static_cast<uint8_t*>(surface_->pixels) + static_cast<size_t>(rect.y + dy) * surface_->pitch;
     if (xrgb) {
       auto* out = reinterpret_cast<uint32_t*>(row) + rect.x;
-      for (int dx = dx0; dx < dx1; ++dx) out[dx] = source[source_x_[dx]] | format->Amask;
+      for (int dx = dx0; dx < dx1; ++dx) out[dx] = line[dx] | format->Amask;
     } else {
       for (int dx = dx0; dx < dx1; ++dx) {
-        const uint32_t c = source[source_x_[dx]];
+        const uint32_t c = line[dx];
         const Uint32 mapped =
             SDL_MapRGB(format, static_cast<Uint8>(c >> 16), static_cast<Uint8>(c >> 8), static_cast<Uint8>(c));
         std::memcpy(row + static_cast<size_t>(rect.x + dx) * format->BytesPerPixel, &mapped, format->BytesPerPixel);
@@ -222,9 +343,10 @@ void WindowFrontend::Draw(const pc::Machine& m, const pc::PictureOptions& option
 
 void WindowFrontend::Present(pc::Machine& m) {
   if (!surface_) return;
-  if (title_reset_ns_ >= 0 && clock_.host_ns() >= title_reset_ns_) {
+  if (m.shown_name() != shown_name_ || (title_reset_ns_ >= 0 && clock_.host_ns() >= title_reset_ns_)) {
     title_reset_ns_ = -1;
-    SetTitle(program_title_);
+    shown_name_ = m.shown_name();
+    SetTitle(Title());
   }
   const bool blink = Blinking(m);
   const bool cursor = blink && m.cursor().visible;
@@ -257,9 +379,7 @@ void WindowFrontend::HandleKey(pc::Machine& m, const SDL_KeyboardEvent& event) {
   swallow_text_ = false;
 
   if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && alt) {
-    const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    Layout();
+    SetFullscreen(!fullscreen_);
     swallow_text_ = true;
     return;
   }
@@ -342,6 +462,14 @@ void WindowFrontend::Wait(pc::Machine& m, int64_t deadline_ns) {
   if (SDL_WaitEventTimeout(nullptr, ms) == 1) Pump(m);
 }
 
+std::string WindowFrontend::Title() const {
+  if (shown_name_.empty()) return program_title_;
+  // The program's name is code page 437, as the screen shows it.
+  std::string title = program_title_ + " - ";
+  for (const char c : shown_name_) pc::AppendUtf8(title, pc::Cp437ToUnicode(static_cast<uint8_t>(c)));
+  return title;
+}
+
 void WindowFrontend::SetTitle(const std::string& title) {
   if (window_) SDL_SetWindowTitle(window_, title.c_str());
 }
@@ -350,13 +478,20 @@ void WindowFrontend::SaveScreenshot(const pc::Machine& m) {
   const std::time_t now = std::time(nullptr);
   std::tm tm{};
   localtime_r(&now, &tm);
-  char name[64];
-  std::strftime(name, sizeof name, "corvanth-%Y%m%d-%H%M%S.png", &tm);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "corvanth-%Y%m%d-%H%M%S", &tm);
+  // A name nothing stands at yet, so that two screenshots in one second do
+  // not overwrite each other. WritePng renames a new file into place, so
+  // something put there meanwhile (a symbolic link) is replaced, never
+  // followed or written through.
+  std::string name = std::string(stamp) + ".png";
+  struct stat st {};
+  for (int n = 2; lstat(name.c_str(), &st) == 0 && n < 100; ++n)
+    name = std::string(stamp) + "-" + std::to_string(n) + ".png";
   pc::Picture picture;
   pc::RenderPicture(m, picture, pc::PictureOptions{true, false});
   std::string error;
-  SetTitle(program_title_ +
-           (WritePng(name, picture, &error) ? " - saved " + std::string(name) : " - screenshot failed: " + error));
+  SetTitle(Title() + (WritePng(name, picture, &error) ? " - saved " + name : " - screenshot failed: " + error));
   title_reset_ns_ = clock_.host_ns() + kTitleMessageNs;
 }
 
