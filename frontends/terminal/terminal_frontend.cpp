@@ -20,9 +20,13 @@
 namespace frontends {
 namespace {
 
-// Sent on every way out: end any open synchronized frame, default colours,
-// autowrap back on, the user's own cursor shape, cursor visible.
-constexpr char kLeaveSequence[] = "\x1b[?2026l\x1b[0m\x1b[?7h\x1b[0 q\x1b[?25h";
+// Sent on every way out: end any string sequence (an image) cut off by a
+// signal, end any open synchronized frame, default colours, autowrap back
+// on, the user's own cursor shape, cursor visible.
+constexpr char kLeaveSequence[] = "\x1b\\\x1b[?2026l\x1b[0m\x1b[?7h\x1b[0 q\x1b[?25h";
+// The window title saved before we set our own, and brought back.
+constexpr char kPushTitle[] = "\x1b[22;0t";
+constexpr char kPopTitle[] = "\x1b[23;0t";
 // While we run: no autowrap, so the bottom-right cell can be drawn without
 // scrolling, and the VGA's blinking underline cursor.
 constexpr char kEnterSequence[] = "\x1b[?7l\x1b[3 q";
@@ -32,9 +36,10 @@ constexpr char kEnterSequence[] = "\x1b[?7l\x1b[3 q";
 struct SignalState {
   volatile sig_atomic_t exit_signal = 0;
   volatile sig_atomic_t resized = 0;
-  volatile sig_atomic_t raw_active = 0;   // the terminal is in our mode
-  volatile sig_atomic_t active = 0;       // attached: SIGCONT re-enters our mode
-  volatile sig_atomic_t bottom_row = 25;  // 1-based row below which the shell may write
+  volatile sig_atomic_t raw_active = 0;    // the terminal is in our mode
+  volatile sig_atomic_t active = 0;        // attached: SIGCONT re-enters our mode
+  volatile sig_atomic_t bottom_row = 25;   // 1-based row below which the shell may write
+  volatile sig_atomic_t title_pushed = 0;  // our title is on top of the user's
   int tty_fd = -1, out_fd = -1;
   int wake_read = -1, wake_write = -1;
   termios saved{}, raw{};
@@ -70,6 +75,10 @@ void LeaveRawMode() {
   char buf[96];
   size_t n = 0;
   for (const char* s = kLeaveSequence; *s != 0; ++s) buf[n++] = *s;
+  if (g.title_pushed) {
+    for (const char* s = kPopTitle; *s != 0; ++s) buf[n++] = *s;
+    g.title_pushed = 0;
+  }
   // CSI row H, then a line end: the shell continues below the screen.
   buf[n++] = '\x1b';
   buf[n++] = '[';
@@ -179,6 +188,10 @@ constexpr int kBridgeCells = 6;
 constexpr char kSyncBegin[] = "\x1b[?2026h";
 constexpr char kSyncEnd[] = "\x1b[?2026l";
 
+// Clears the whole terminal to black (terminals fill with the current
+// background), so that no theme colour frames the picture.
+constexpr char kClearBlack[] = "\x1b[0;40m\x1b[H\x1b[2J";
+
 // Which screen the machine shows: its text rows, or minus its graphics height.
 int Shape(const pc::Machine& m) { return m.graphics() ? -m.graphics_height() : m.text_rows(); }
 
@@ -207,6 +220,7 @@ void TerminalFrontend::Attach(pc::Machine& /*m*/) {
   g.out_fd = out_fd_;
   g.exit_signal = 0;
   g.resized = 0;
+  g.bottom_row = 1;
 
   int pipe_fds[2];
   if (pipe(pipe_fds) != 0) {
@@ -235,11 +249,15 @@ void TerminalFrontend::Attach(pc::Machine& /*m*/) {
   handlers_installed_ = true;
   InstallSafetyNet();
 
-  // Raw input: every key arrives as typed (Ctrl-C, Ctrl-S and Ctrl-Z
-  // included), reads return at once with what is there.
+  // Raw input: every key arrives as typed (Ctrl-C as Ctrl-Break, Ctrl-\ and
+  // Ctrl-S included), reads return at once with what is there. The suspend
+  // key keeps its meaning, so Ctrl-Z stops the program as it would any other.
   g.raw = g.saved;
   g.raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-  g.raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  g.raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+  g.raw.c_lflag |= ISIG;
+  g.raw.c_cc[VINTR] = _POSIX_VDISABLE;
+  g.raw.c_cc[VQUIT] = _POSIX_VDISABLE;
   g.raw.c_cc[VMIN] = 0;
   g.raw.c_cc[VTIME] = 0;
   g.active = 1;
@@ -251,7 +269,7 @@ void TerminalFrontend::Attach(pc::Machine& /*m*/) {
   }
   attached_ = true;
   QuerySize();
-  out_ = "\x1b[0m\x1b[H\x1b[2J";
+  out_ = kClearBlack;
   Flush();
 }
 
@@ -277,23 +295,8 @@ void TerminalFrontend::Detach(pc::Machine& m, int /*exit_code*/) {
   if (attached_ && g.raw_active) {
     Present(m);
   }
-  if (attached_ && g.raw_active && view_rows_ > 0) {
-    // The shell's prompt goes on the line below the program's cursor, as
-    // DOS would have put its own; below a graphics screen, under all of it.
-    const pc::Cursor& cursor = m.cursor();
-    int row = std::clamp(cursor.row, 0, m.text_rows() - 1) - view_top_;
-    int column = std::clamp(cursor.column, 0, pc::kTextColumns - 1) - view_left_;
-    if (m.graphics()) {
-      row = view_rows_ - 1;
-      column = 0;
-    }
-    MoveTo(std::clamp(row, 0, view_rows_ - 1), std::clamp(column, 0, view_columns_ - 1));
-    out_ += "\r\n";
-    out_ += kLeaveSequence;
-    Flush();
-    g.raw_active = 0;
-    tcsetattr(g.tty_fd, TCSANOW, &g.saved);
-  }
+  // The shell's prompt goes on the line below the whole picture, so that it
+  // never writes over the art.
   Restore();
 }
 
@@ -415,11 +418,33 @@ void TerminalFrontend::ResetView(int rows, int columns, int top, int left) {
   view_top_ = top;
   view_left_ = left;
   // Start from a cleared terminal and a shadow that matches no cell.
-  out_ += "\x1b[0m\x1b[H\x1b[2J";
+  out_ += kClearBlack;
   pen_valid_ = false;
   at_row_ = at_column_ = 0;
   shown_.assign(static_cast<size_t>(rows * columns), Cell{0xFFFFFFFF, 0, 0, false});
   shown_valid_ = true;
+}
+
+// A cropped text screen says so in the window title: which part of it shows.
+// The user's title comes back once all of it fits again, or at the end.
+void TerminalFrontend::SetCropTitle(int text_rows) {
+  const bool cropped = text_rows > 0 && (view_rows_ < text_rows || view_columns_ < pc::kTextColumns);
+  if (!cropped) {
+    if (g.title_pushed) {
+      out_ += kPopTitle;
+      g.title_pushed = 0;
+    }
+    return;
+  }
+  if (!g.title_pushed) {
+    out_ += kPushTitle;
+    g.title_pushed = 1;
+  }
+  char title[128];
+  std::snprintf(title, sizeof title, "\x1b]2;%dx%d screen cropped: rows %d-%d, columns %d-%d shown\x1b\\",
+                pc::kTextColumns, text_rows, view_top_ + 1, view_top_ + view_rows_, view_left_ + 1,
+                view_left_ + view_columns_);
+  out_ += title;
 }
 
 // Area average of the picture onto width x height pixels: every picture pixel
@@ -471,6 +496,7 @@ void TerminalFrontend::DrawGraphics(const pc::Machine& m) {
   if (!shown_valid_ || rows != view_rows_ || columns != view_columns_ || view_top_ != 0 || view_left_ != 0 ||
       Shape(m) != drawn_shape_) {
     ResetView(rows, columns, 0, 0);
+    SetCropTitle(0);
   }
   if (cursor_shown_ != 0) {
     out_ += "\x1b[?25l";
@@ -522,6 +548,7 @@ void TerminalFrontend::Draw(const pc::Machine& m) {
   if (!shown_valid_ || rows != view_rows_ || columns != view_columns_ || top != view_top_ || left != view_left_ ||
       Shape(m) != drawn_shape_) {
     ResetView(rows, columns, top, left);
+    SetCropTitle(text_rows);
   }
   const size_t before_rows = out_.size();
   const bool hide_while_drawing = cursor_shown_ == 1;

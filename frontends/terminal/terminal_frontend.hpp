@@ -57,6 +57,7 @@ class TerminalFrontend final : public pc::Frontend {
   void DrawRow(const pc::Machine& m, int view_row);
   // Sends the cells of want_ that differ from what the row shows.
   void EmitRow(int view_row);
+  void SetCropTitle(int text_rows);
   void ScaleGraphics(int width, int height);
   void MoveTo(int row, int column);
   void SetPen(const Cell& cell);
