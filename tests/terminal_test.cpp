@@ -290,6 +290,9 @@ class VtScreen {
   std::vector<VtCell> cells_;
 };
 
+const frontends::TerminalStyle kTrueColour{frontends::ColourDepth::TrueColour, frontends::Charset::Utf8,
+                                           frontends::PixelMode::HalfBlocks};
+
 class TerminalFrontendTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -312,7 +315,7 @@ class TerminalFrontendTest : public ::testing::Test {
         output_.append(buf, static_cast<size_t>(n));
       }
     });
-    frontend_ = std::make_unique<frontends::TerminalFrontend>(clock_, slave_, slave_);
+    frontend_ = std::make_unique<frontends::TerminalFrontend>(clock_, slave_, slave_, kTrueColour);
     m_.Reset(frontend_.get(), &clock_);
   }
 
@@ -616,7 +619,7 @@ TEST_F(TerminalFrontendTest, DetachLeavesTheScreenAndRestoresTheTerminal) {
 TEST_F(TerminalFrontendTest, RefusesWhatIsNotATerminal) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
-  frontends::TerminalFrontend piped(clock_, fds[0], fds[1]);
+  frontends::TerminalFrontend piped(clock_, fds[0], fds[1], kTrueColour);
   testing::internal::CaptureStderr();
   try {
     piped.Attach(m_);
@@ -845,6 +848,91 @@ TEST(TerminalExit, CtrlZSuspendsAndFgRedrawsEverything) {
   kill(job.job(), SIGTERM);
   EXPECT_EQ(job.Finish(), 128 + SIGTERM);
   ExpectSameModes(job.Modes(), job.before(), "after the end");
+}
+
+// Every SGR parameter in `bytes`, in order.
+std::vector<int> SgrParameters(const std::string& bytes) {
+  std::vector<int> all;
+  for (size_t i = bytes.find("\x1b["); i != std::string::npos; i = bytes.find("\x1b[", i + 1)) {
+    size_t end = i + 2;
+    while (end < bytes.size() && ((bytes[end] >= '0' && bytes[end] <= '9') || bytes[end] == ';')) ++end;
+    if (end >= bytes.size() || bytes[end] != 'm') continue;
+    int value = 0;
+    for (size_t k = i + 2; k <= end; ++k) {
+      if (bytes[k] == ';' || bytes[k] == 'm') {
+        all.push_back(value);
+        value = 0;
+      } else {
+        value = value * 10 + (bytes[k] - '0');
+      }
+    }
+  }
+  return all;
+}
+
+TEST(TerminalExit, ColoursAndCharactersFollowTheEnvironment) {
+  enum Form { kDirect, kPalette, kAnsi };
+  struct Case {
+    std::vector<std::string> env;
+    Form form;
+    bool utf8;
+  };
+  // clang-format off
+  const std::vector<Case> cases = {
+      {{"TERM=xterm-256color", "COLORTERM=truecolor", "LANG=C.UTF-8"}, kDirect, true},
+      {{"TERM=tmux-256color", "COLORTERM=24bit", "LANG=C.UTF-8"}, kDirect, true},
+      {{"TERM=xterm-256color", "LANG=C.UTF-8"}, kPalette, true},
+      {{"TERM=linux", "LANG=C.UTF-8"}, kAnsi, true},
+      {{"TERM=xterm", "LANG=C"}, kAnsi, false},
+      {{"TERM=xterm-256color", "LANG=C", "LC_ALL=C.UTF-8"}, kPalette, true},
+      {{"TERM=xterm-256color", "LANG=C.UTF-8", "LC_CTYPE=POSIX"}, kPalette, false},
+      {{"TERM=linux", "LANG=C", "CORVANTH_COLORS=24bit", "CORVANTH_CHARSET=utf8"}, kDirect, true},
+      {{"TERM=xterm-256color", "COLORTERM=truecolor", "LANG=C.UTF-8", "CORVANTH_COLORS=16",
+        "CORVANTH_CHARSET=ascii"}, kAnsi, false},
+      {{"TERM=xterm-256color", "COLORTERM=truecolor", "LANG=C.UTF-8", "CORVANTH_COLORS=256"}, kPalette, true},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    std::string name;
+    for (const std::string& e : c.env) name += e + " ";
+    std::vector<std::string> env = c.env;
+    env.insert(env.end(), {"CORVANTH_FRONTEND=terminal", "CORVANTH_PIXELS=halfblocks"});
+    PtyJob job(kConsoleDemo, env);
+    ASSERT_TRUE(job.ReadUntil("Your name")) << name;
+    kill(job.job(), SIGTERM);
+    EXPECT_EQ(job.Finish(), 128 + SIGTERM) << name;
+    const std::string& out = job.output;
+    const bool direct = out.find("38;2;") != std::string::npos, palette = out.find("38;5;") != std::string::npos;
+    EXPECT_EQ(direct, c.form == kDirect) << name;
+    EXPECT_EQ(palette, c.form == kPalette) << name;
+    if (c.form == kAnsi) {
+      for (int p : SgrParameters(out)) {
+        EXPECT_TRUE(p == 0 || p == 5 || p == 25 || (p >= 30 && p <= 37) || (p >= 40 && p <= 47) ||
+                    (p >= 90 && p <= 97) || (p >= 100 && p <= 107))
+            << name << ": SGR " << p;
+      }
+    }
+    const bool any_utf8 = std::any_of(out.begin(), out.end(), [](char ch) { return (ch & 0x80) != 0; });
+    EXPECT_EQ(any_utf8, c.utf8) << name;
+    VtScreen vt(30, 100);
+    vt.Feed(out);
+    EXPECT_EQ(vt.At(1, 1).glyph, c.utf8 ? U'\u2554' : U'+') << name;
+    EXPECT_EQ(vt.At(1, 2).glyph, c.utf8 ? U'\u2550' : U'=') << name;
+    // Blinking text blinks in every form.
+    const std::vector<int> params = SgrParameters(out);
+    EXPECT_NE(std::find(params.begin(), params.end(), 5), params.end()) << name;
+  }
+}
+
+TEST(TerminalExit, BadSettingsAreRefusedBeforeTheScreenIsTaken) {
+  for (const char* setting : {"CORVANTH_COLORS=lots", "CORVANTH_CHARSET=ebcdic", "CORVANTH_PIXELS=crayon"}) {
+    PtyJob job(kConsoleDemo, {"CORVANTH_FRONTEND=terminal", "TERM=xterm", setting});
+    EXPECT_EQ(job.Finish(), 2) << setting;
+    EXPECT_NE(job.output.find(std::string(setting).substr(0, std::string(setting).find('='))), std::string::npos)
+        << setting;
+    EXPECT_EQ(job.output.find("\x1b[2J"), std::string::npos) << setting;
+    ExpectSameModes(job.Modes(), job.before(), setting);
+  }
 }
 
 }  // namespace

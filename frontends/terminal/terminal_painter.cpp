@@ -1,0 +1,356 @@
+#include "frontends/terminal/terminal_painter.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/cp437.hpp"
+
+namespace frontends {
+
+class PixelCanvas {};
+
+namespace {
+
+constexpr char kSyncBegin[] = "\x1b[?2026h";
+constexpr char kSyncEnd[] = "\x1b[?2026l";
+// The window title saved before we set our own, and brought back.
+constexpr char kPushTitle[] = "\x1b[22;0t";
+constexpr char kPopTitle[] = "\x1b[23;0t";
+
+// Unchanged cells between two changed ones are redrawn rather than jumped
+// over when they are fewer than this: a cursor move costs about as much.
+constexpr int kBridgeCells = 6;
+
+void AppendNumber(std::string& out, unsigned value) {
+  char digits[12];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (n > 0) out += digits[--n];
+}
+
+bool Blank(uint8_t ch) { return ch == 0x00 || ch == 0x20 || ch == 0xFF; }
+
+}  // namespace
+
+TerminalPainter::TerminalPainter(const TerminalStyle& style) : style_(style) {}
+
+TerminalPainter::~TerminalPainter() = default;
+
+void TerminalPainter::SetSize(int rows, int columns, int cell_width, int cell_height) {
+  term_rows_ = std::max(1, rows);
+  term_columns_ = std::max(1, columns);
+  cell_width_ = cell_width;
+  cell_height_ = cell_height;
+  valid_ = false;
+}
+
+void TerminalPainter::ResetView(int rows, int columns, int top, int left, int shape, std::string& out) {
+  view_rows_ = rows;
+  view_columns_ = columns;
+  view_top_ = top;
+  view_left_ = left;
+  shape_ = shape;
+  // Clear the whole terminal to black (terminals fill with the current
+  // background), so that no theme colour frames the picture, and so that
+  // black cells need not be sent.
+  const uint32_t black = Colour(0);
+  out += "\x1b[0;";
+  AppendColour(false, black, out);
+  out += "m\x1b[H\x1b[2J";
+  pen_valid_ = false;
+  at_row_ = at_column_ = 0;
+  shown_.assign(static_cast<size_t>(rows * columns), Cell{U' ', kAnyColour, black, false});
+  image_shown_.clear();
+  valid_ = true;
+}
+
+// A cropped text screen says so in the window title: which part of it shows.
+// The user's title comes back once all of it fits again, or at the end.
+void TerminalPainter::SetCropTitle(int text_rows, std::string& out) {
+  const bool cropped = text_rows > 0 && (view_rows_ < text_rows || view_columns_ < pc::kTextColumns);
+  if (!cropped) {
+    if (title_pushed_) out += kPopTitle;
+    title_pushed_ = false;
+    return;
+  }
+  if (!title_pushed_) out += kPushTitle;
+  title_pushed_ = true;
+  char title[128];
+  std::snprintf(title, sizeof title, "\x1b]2;%dx%d screen cropped: rows %d-%d, columns %d-%d shown\x1b\\",
+                pc::kTextColumns, text_rows, view_top_ + 1, view_top_ + view_rows_, view_left_ + 1,
+                view_left_ + view_columns_);
+  out += title;
+}
+
+void TerminalPainter::PaintText(const TextScreen& screen, std::string& out) {
+  const size_t start = out.size();
+  const int text_rows = screen.rows;
+  const int rows = std::min(term_rows_, text_rows);
+  const int columns = std::min(term_columns_, pc::kTextColumns);
+  const int cursor_row = std::clamp(screen.cursor_row, 0, text_rows - 1);
+  const int cursor_column = std::clamp(screen.cursor_column, 0, pc::kTextColumns - 1);
+
+  // A terminal smaller than the screen shows the part holding the cursor.
+  int top = std::clamp(view_top_, 0, text_rows - rows);
+  if (cursor_row < top) top = cursor_row;
+  if (cursor_row >= top + rows) top = cursor_row - rows + 1;
+  int left = std::clamp(view_left_, 0, pc::kTextColumns - columns);
+  if (cursor_column < left) left = cursor_column;
+  if (cursor_column >= left + columns) left = cursor_column - columns + 1;
+
+  out += kSyncBegin;
+  if (!valid_ || rows != view_rows_ || columns != view_columns_ || top != view_top_ || left != view_left_ ||
+      text_rows != shape_) {
+    ResetView(rows, columns, top, left, text_rows, out);
+    SetCropTitle(text_rows, out);
+  }
+  const size_t before_rows = out.size();
+  const bool hide_while_drawing = cursor_shown_ == 1;
+  if (hide_while_drawing) out += "\x1b[?25l";
+  const size_t rows_start = out.size();
+
+  std::array<uint32_t, 16> colours;
+  for (int i = 0; i < 16; ++i) colours[static_cast<size_t>(i)] = Colour(screen.colours[static_cast<size_t>(i)]);
+  want_.resize(static_cast<size_t>(view_columns_));
+  for (int row = 0; row < view_rows_; ++row) {
+    const uint8_t* cells = screen.cells + ((view_top_ + row) * pc::kTextColumns + view_left_) * 2;
+    for (int c = 0; c < view_columns_; ++c) {
+      const uint8_t ch = cells[2 * c], attr = cells[2 * c + 1];
+      Cell& cell = want_[static_cast<size_t>(c)];
+      cell.bg = colours[(attr >> 4) & 7];
+      if (Blank(ch)) {
+        cell = Cell{U' ', kAnyColour, cell.bg, false};
+      } else {
+        cell.glyph = style_.charset == Charset::Utf8 ? pc::Cp437ToUnicode(ch) : static_cast<char32_t>(Cp437ToAscii(ch));
+        cell.fg = colours[attr & 15];
+        cell.blink = (attr & 0x80) != 0;
+      }
+    }
+    EmitRow(row, out);
+  }
+  const bool drew_cells = out.size() != rows_start;
+  if (!drew_cells) out.resize(before_rows);
+  if (hide_while_drawing && drew_cells) cursor_shown_ = 0;
+
+  if (screen.cursor_visible) {
+    MoveTo(cursor_row - view_top_, cursor_column - view_left_, out);
+    if (cursor_shown_ != 1) out += "\x1b[?25h";
+    cursor_shown_ = 1;
+  } else if (cursor_shown_ != 0) {
+    out += "\x1b[?25l";
+    cursor_shown_ = 0;
+  }
+  Finish(start, out);
+}
+
+void TerminalPainter::PaintPicture(const pc::Picture& picture, std::string& out) {
+  switch (style_.pixels) {
+    case PixelMode::Sixel:
+    case PixelMode::Kitty:
+    case PixelMode::Iterm: PaintImage(picture, out); break;
+    case PixelMode::Symbols:
+    case PixelMode::HalfBlocks: PaintMosaic(picture, out); break;
+  }
+}
+
+void TerminalPainter::PaintImage(const pc::Picture& picture, std::string& out) { PaintMosaic(picture, out); }
+
+// Area average of the picture onto width x height pixels: every picture pixel
+// counts, so a one-pixel line still tints the cell it falls in.
+void TerminalPainter::ScaleDown(const pc::Picture& picture, int width, int height) {
+  const int source_width = picture.width, source_height = picture.height;
+  scaled_.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+  column_sums_.assign(static_cast<size_t>(source_width) * 3, 0);
+  for (int y = 0; y < height; ++y) {
+    const int y0 = y * source_height / height;
+    const int y1 = std::max(y0 + 1, (y + 1) * source_height / height);
+    std::fill(column_sums_.begin(), column_sums_.end(), 0u);
+    for (int sy = y0; sy < y1; ++sy) {
+      const uint32_t* row = &picture.pixels[static_cast<size_t>(sy) * static_cast<size_t>(source_width)];
+      for (int sx = 0; sx < source_width; ++sx) {
+        column_sums_[static_cast<size_t>(sx) * 3] += (row[sx] >> 16) & 0xFF;
+        column_sums_[static_cast<size_t>(sx) * 3 + 1] += (row[sx] >> 8) & 0xFF;
+        column_sums_[static_cast<size_t>(sx) * 3 + 2] += row[sx] & 0xFF;
+      }
+    }
+    for (int x = 0; x < width; ++x) {
+      const int x0 = x * source_width / width;
+      const int x1 = std::max(x0 + 1, (x + 1) * source_width / width);
+      uint32_t r = 0, g = 0, b = 0;
+      for (int sx = x0; sx < x1; ++sx) {
+        r += column_sums_[static_cast<size_t>(sx) * 3];
+        g += column_sums_[static_cast<size_t>(sx) * 3 + 1];
+        b += column_sums_[static_cast<size_t>(sx) * 3 + 2];
+      }
+      const uint32_t n = static_cast<uint32_t>((x1 - x0) * (y1 - y0));
+      scaled_[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
+          ((r + n / 2) / n) << 16 | ((g + n / 2) / n) << 8 | ((b + n / 2) / n);
+    }
+  }
+}
+
+void TerminalPainter::PaintMosaic(const pc::Picture& picture, std::string& out) {
+  const size_t start = out.size();
+  // A terminal cell is about twice as tall as it is wide, so its upper and
+  // lower halves are about square: 4:3 is 8 columns for every 3 rows.
+  int rows = term_rows_;
+  int columns = rows * 8 / 3;
+  if (columns > term_columns_) {
+    columns = term_columns_;
+    rows = std::max(1, columns * 3 / 8);
+  }
+  columns = std::max(1, columns);
+
+  out += kSyncBegin;
+  if (!valid_ || rows != view_rows_ || columns != view_columns_ || view_top_ != 0 || view_left_ != 0 ||
+      shape_ != -picture.height) {
+    ResetView(rows, columns, 0, 0, -picture.height, out);
+    SetCropTitle(0, out);
+  }
+  if (cursor_shown_ != 0) {
+    out += "\x1b[?25l";
+    cursor_shown_ = 0;
+  }
+  // Half blocks need more than ASCII: there each cell is one pixel, its
+  // background.
+  const bool halves = style_.charset == Charset::Utf8;
+  ScaleDown(picture, columns, halves ? rows * 2 : rows);
+  want_.resize(static_cast<size_t>(columns));
+  for (int row = 0; row < rows; ++row) {
+    const uint32_t* top = &scaled_[static_cast<size_t>(row) * (halves ? 2 : 1) * static_cast<size_t>(columns)];
+    const uint32_t* bottom = halves ? top + columns : top;
+    for (int c = 0; c < columns; ++c) {
+      // The upper half block in the top pixel's colour on the bottom one's.
+      const uint32_t fg = Colour(top[c]), bg = Colour(bottom[c]);
+      want_[static_cast<size_t>(c)] = fg == bg ? Cell{U' ', kAnyColour, bg, false} : Cell{U'\u2580', fg, bg, false};
+    }
+    EmitRow(row, out);
+  }
+  Finish(start, out);
+}
+
+// Sends what a frame drew, if it drew anything, as one synchronized update.
+void TerminalPainter::Finish(size_t start, std::string& out) {
+  if (out.size() == start + sizeof(kSyncBegin) - 1) {
+    out.resize(start);
+    return;
+  }
+  out += kSyncEnd;
+  bottom_row_ = view_rows_;
+}
+
+void TerminalPainter::EmitRow(int view_row, std::string& out) {
+  Cell* shown = &shown_[static_cast<size_t>(view_row * view_columns_)];
+  const Cell* want = want_.data();
+  auto changed = [&](int c) { return !(want[c] == shown[c]); };
+  int first = -1, last = -1;
+  for (int c = 0; c < view_columns_; ++c) {
+    if (changed(c)) {
+      if (first < 0) first = c;
+      last = c;
+    }
+  }
+  if (first < 0) return;
+  int c = first;
+  while (c <= last) {
+    if (!changed(c)) {
+      // Bridge a short gap of unchanged cells, jump over a long one.
+      int next = c;
+      while (!changed(next)) ++next;
+      if (next - c >= kBridgeCells) {
+        c = next;
+        continue;
+      }
+    }
+    MoveTo(view_row, c, out);
+    SetPen(want[c], out);
+    AppendGlyph(want[c].glyph, out);
+    shown[c] = want[c];
+    ++c;
+    at_column_ = c;
+    // With autowrap off the cursor stays in the last column.
+    if (c >= term_columns_) at_row_ = at_column_ = -1;
+  }
+}
+
+void TerminalPainter::AppendGlyph(char32_t glyph, std::string& out) const {
+  if (style_.charset == Charset::Utf8) {
+    pc::AppendUtf8(out, glyph);
+  } else {
+    out += glyph < 0x80 ? static_cast<char>(glyph) : '?';
+  }
+}
+
+void TerminalPainter::MoveTo(int row, int column, std::string& out) {
+  if (row == at_row_ && column == at_column_) return;
+  out += "\x1b[";
+  AppendNumber(out, static_cast<unsigned>(row + 1));
+  if (column != 0) {
+    out += ';';
+    AppendNumber(out, static_cast<unsigned>(column + 1));
+  }
+  out += 'H';
+  at_row_ = row;
+  at_column_ = column;
+}
+
+void TerminalPainter::AppendColour(bool foreground, uint32_t colour, std::string& out) const {
+  switch (style_.colours) {
+    case ColourDepth::TrueColour:
+      out += foreground ? "38;2;" : "48;2;";
+      AppendNumber(out, (colour >> 16) & 0xFF);
+      out += ';';
+      AppendNumber(out, (colour >> 8) & 0xFF);
+      out += ';';
+      AppendNumber(out, colour & 0xFF);
+      break;
+    case ColourDepth::Palette256:
+      out += foreground ? "38;5;" : "48;5;";
+      AppendNumber(out, colour);
+      break;
+    case ColourDepth::Ansi16:
+      // 30-37 and 40-47, the bright ones 90-97 and 100-107.
+      AppendNumber(out, (foreground ? 30 : 40) + (colour >= 8 ? 60 : 0) + colour % 8);
+      break;
+  }
+}
+
+void TerminalPainter::SetPen(const Cell& cell, std::string& out) {
+  const bool blank = cell.fg == kAnyColour;
+  const size_t start = out.size();
+  out += "\x1b[";
+  const size_t params = out.size();
+  auto separate = [&] {
+    if (out.size() != params) out += ';';
+  };
+  if (!pen_valid_) {
+    out += '0';
+    pen_ = Cell{0, kAnyColour, kAnyColour, false};
+    pen_valid_ = true;
+  }
+  if (!blank && cell.blink != pen_.blink) {
+    separate();
+    out += cell.blink ? "5" : "25";
+    pen_.blink = cell.blink;
+  }
+  if (!blank && cell.fg != pen_.fg) {
+    separate();
+    AppendColour(true, cell.fg, out);
+    pen_.fg = cell.fg;
+  }
+  if (cell.bg != pen_.bg) {
+    separate();
+    AppendColour(false, cell.bg, out);
+    pen_.bg = cell.bg;
+  }
+  if (out.size() == params) {
+    out.resize(start);
+  } else {
+    out += 'm';
+  }
+}
+
+}  // namespace frontends
