@@ -2,11 +2,18 @@
 // them, in each colour depth and character set.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "frontends/terminal/terminal_painter.hpp"
 #include "frontends/terminal/terminal_style.hpp"
+#include "platform/picture.hpp"
 
 namespace {
 
@@ -177,6 +184,235 @@ TEST(TerminalPainter, AsciiKeepsCodePage437Legible) {
     row += frontends::Cp437ToAscii(code);
   }
   EXPECT_EQ(row, "+=+||-+.:%#_\"eUBo><A");
+}
+
+// ---- Graphics screens as images --------------------------------------------
+
+constexpr uint32_t kUnset = 0xFF000000;
+
+struct Image {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+  void Put(int x, int y, uint32_t rgb) {
+    if (x >= width || y >= height) {
+      const int w = std::max(width, x + 1), h = std::max(height, y + 1);
+      std::vector<uint32_t> grown(static_cast<size_t>(w * h), kUnset);
+      for (int r = 0; r < height; ++r)
+        std::copy_n(&pixels[static_cast<size_t>(r * width)], width, &grown[static_cast<size_t>(r * w)]);
+      pixels.swap(grown);
+      width = w;
+      height = h;
+    }
+    pixels[static_cast<size_t>(y * width + x)] = rgb;
+  }
+};
+
+// The body of the first string sequence that starts with `introducer`, to ST.
+std::string StringSequence(const std::string& bytes, const std::string& introducer, size_t from = 0) {
+  const size_t start = bytes.find(introducer, from);
+  if (start == std::string::npos) return "";
+  const size_t end = bytes.find("\x1b\\", start);
+  return bytes.substr(start + introducer.size(), end - start - introducer.size());
+}
+
+int Number(const std::string& s, size_t& i) {
+  int v = 0;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') v = v * 10 + (s[i++] - '0');
+  return v;
+}
+
+// A sixel image: its colour registers (RGB in percent) and bands of six rows.
+Image DecodeSixel(const std::string& body) {
+  Image image;
+  std::map<int, uint32_t> palette;
+  size_t i = body.find('q') + 1;
+  int x = 0, band = 0, colour = 0;
+  while (i < body.size()) {
+    const char c = body[i];
+    if (c == '"') {
+      ++i;
+      for (int k = 0; k < 4 && i < body.size(); ++k) {
+        Number(body, i);
+        if (i < body.size() && body[i] == ';') ++i;
+      }
+    } else if (c == '#') {
+      ++i;
+      colour = Number(body, i);
+      if (i < body.size() && body[i] == ';') {
+        int v[4];
+        for (int& p : v) {
+          ++i;
+          p = Number(body, i);
+        }
+        auto channel = [](int percent) { return static_cast<uint32_t>(std::lround(percent * 255.0 / 100.0)); };
+        if (v[0] == 2) palette[colour] = channel(v[1]) << 16 | channel(v[2]) << 8 | channel(v[3]);
+      }
+    } else if (c == '$') {
+      x = 0, ++i;
+    } else if (c == '-') {
+      x = 0, ++band, ++i;
+    } else {
+      int count = 1;
+      if (c == '!') {
+        ++i;
+        count = Number(body, i);
+      }
+      const int bits = body[i++] - '?';
+      for (int n = 0; n < count; ++n, ++x) {
+        for (int b = 0; b < 6; ++b) {
+          if (bits & (1 << b)) image.Put(x, band * 6 + b, palette[colour]);
+        }
+      }
+    }
+  }
+  return image;
+}
+
+std::vector<uint8_t> Base64(const std::string& text) {
+  std::vector<uint8_t> out;
+  uint32_t acc = 0;
+  int bits = 0;
+  for (char c : text) {
+    const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const char* at = c != 0 ? std::strchr(alphabet, c) : nullptr;
+    if (at == nullptr) continue;
+    acc = acc << 6 | static_cast<uint32_t>(at - alphabet);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out.push_back(static_cast<uint8_t>(acc >> bits));
+    }
+  }
+  return out;
+}
+
+// A kitty image sent in chunks: its size from the first command, raw RGB or
+// RGBA in base 64.
+Image DecodeKitty(const std::string& bytes) {
+  Image image;
+  std::vector<uint8_t> raw;
+  int format = 0;
+  for (size_t at = bytes.find("\x1b_G"); at != std::string::npos; at = bytes.find("\x1b_G", at + 1)) {
+    const std::string body = StringSequence(bytes, "\x1b_G", at);
+    const size_t semicolon = body.find(';');
+    const std::string keys = body.substr(0, semicolon);
+    for (size_t k = 0; k < keys.size();) {
+      const char key = keys[k];
+      k += 2;
+      const int value = Number(keys, k);
+      if (key == 'f') format = value;
+      if (key == 's') image.width = value;
+      if (key == 'v') image.height = value;
+      while (k < keys.size() && keys[k] != ',') ++k;
+      ++k;
+    }
+    if (semicolon != std::string::npos) {
+      const std::vector<uint8_t> chunk = Base64(body.substr(semicolon + 1));  // each chunk padded
+      raw.insert(raw.end(), chunk.begin(), chunk.end());
+    }
+  }
+  const size_t step = format == 32 ? 4 : 3;
+  image.pixels.assign(static_cast<size_t>(image.width * image.height), kUnset);
+  for (size_t i = 0; i < image.pixels.size() && (i + 1) * step <= raw.size(); ++i) {
+    image.pixels[i] = uint32_t{raw[i * step]} << 16 | uint32_t{raw[i * step + 1]} << 8 | raw[i * step + 2];
+  }
+  return image;
+}
+
+// 16 bands of the VGA's colours, other colours below the middle.
+pc::Picture Bands() {
+  pc::Picture picture{640, 350, std::vector<uint32_t>(640 * 350)};
+  for (int y = 0; y < 350; ++y) {
+    for (int x = 0; x < 640; ++x)
+      picture.pixels[static_cast<size_t>(y * 640 + x)] = kVga[(x / 40 + (y < 175 ? 0 : 5)) % 16];
+  }
+  return picture;
+}
+
+bool Near(uint32_t a, uint32_t b, int tolerance) {
+  for (int shift : {16, 8, 0}) {
+    if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tolerance)
+      return false;
+  }
+  return true;
+}
+
+TEST(TerminalPainter, GraphicsAsImagesDecodeBackToThePicture) {
+  struct Case {
+    PixelMode mode;
+    Image (*decode)(const std::string&);
+    // Sixel colours are given in percent, so each channel may be off by the
+    // rounding of one percent (2.55); kitty takes the bytes themselves.
+    int tolerance;
+  };
+  const std::vector<Case> cases = {
+      {PixelMode::Sixel, [](const std::string& out) { return DecodeSixel(StringSequence(out, "\x1bP")); }, 2},
+      {PixelMode::Kitty, DecodeKitty, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.mode));
+    TerminalPainter painter(TerminalStyle{ColourDepth::TrueColour, Charset::Utf8, c.mode});
+    // 80x31 cells of 8x16 pixels: 640x480 for the picture at 4:3, the last
+    // row left free so that the image cannot scroll the terminal.
+    painter.SetSize(31, 80, 8, 16);
+    pc::Picture picture = Bands();
+    std::string out;
+    painter.PaintPicture(picture, out);
+    const Image image = c.decode(out);
+    ASSERT_EQ(image.width, 640);
+    ASSERT_EQ(image.height, 480);
+    int wrong = 0;
+    for (int y = 0; y < 480; ++y) {
+      for (int x = 0; x < 640; ++x) {
+        // Rows stretched by repeating: row y shows picture row y * 350 / 480.
+        const uint32_t want = picture.pixels[static_cast<size_t>(y * 350 / 480 * 640 + x)];
+        const uint32_t got = image.pixels[static_cast<size_t>(y * 640 + x)];
+        if (!Near(got, want, c.tolerance) && ++wrong <= 5) {
+          ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << got << " for " << want;
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(painter.bottom_row(), 30);
+    EXPECT_EQ(out.find("\x1b[H"), out.find("\x1b[2J") - 3) << "the image at the top left of a cleared screen";
+
+    // Only a changed picture is sent again.
+    out.clear();
+    painter.PaintPicture(picture, out);
+    EXPECT_EQ(out, "");
+    picture.pixels[100 * 640 + 100] = 0xFFFFFF;
+    painter.PaintPicture(picture, out);
+    EXPECT_EQ(c.decode(out).width, 640);
+  }
+}
+
+TEST(TerminalPainter, SymbolMosaicsUseTheScreensColours) {
+  // Red over blue with a diagonal edge: symbols follow it, in those colours.
+  pc::Picture picture{640, 350, std::vector<uint32_t>(640 * 350)};
+  for (int y = 0; y < 350; ++y) {
+    for (int x = 0; x < 640; ++x)
+      picture.pixels[static_cast<size_t>(y * 640 + x)] = y * 640 < x * 350 ? 0xAA0000 : 0x0000AA;
+  }
+  TerminalPainter painter(TerminalStyle{ColourDepth::TrueColour, Charset::Utf8, PixelMode::Symbols});
+  painter.SetSize(25, 80);
+  std::string out;
+  painter.PaintPicture(picture, out);
+  EXPECT_EQ(painter.bottom_row(), 25);
+  size_t colours = 0;
+  for (size_t at = out.find("8;2;"); at != std::string::npos; at = out.find("8;2;", at + 1)) {
+    size_t end = at + 4;
+    for (int n = 0; n < 3; ++n) end = out.find_first_not_of("0123456789", end) + 1;
+    const std::string rgb = out.substr(at + 4, end - 1 - at - 4);
+    // The two colours, or mixes of them where a cell's pixels are shrunk
+    // together; never anything else.
+    int r = 0, g = 0, b = 0;
+    ASSERT_EQ(std::sscanf(rgb.c_str(), "%d;%d;%d", &r, &g, &b), 3);
+    EXPECT_TRUE(g == 0 && (rgb == "0;0;0" || std::abs(r + b - 170) <= 4)) << rgb;
+    ++colours;
+  }
+  EXPECT_GT(colours, 2u);
+  // Something other than spaces along the edge.
+  EXPECT_TRUE(out.find("\xe2\x96") != std::string::npos || out.find("\xe2\x94") != std::string::npos);
 }
 
 }  // namespace

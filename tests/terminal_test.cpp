@@ -532,6 +532,48 @@ TEST_F(TerminalFrontendTest, GraphicsShowAsHalfBlocksAt4To3AndThenOnlyWhatChange
   EXPECT_TRUE(text.cursor_visible);
 }
 
+TEST_F(TerminalFrontendTest, ImagesOfAPictureInProgressAreRationedAndTheLastAlwaysSent) {
+  frontend_ = std::make_unique<frontends::TerminalFrontend>(
+      clock_, slave_, slave_,
+      frontends::TerminalStyle{frontends::ColourDepth::TrueColour, frontends::Charset::Utf8,
+                               frontends::PixelMode::Sixel});
+  m_.Reset(frontend_.get(), &clock_);
+  frontend_->Attach(m_);
+  m_.SetMode(pc::VideoMode::Ega640x350);
+  // A picture drawn line by line, a frame's worth at a time, at 70 frames a
+  // second for half a second.
+  const auto start = std::chrono::steady_clock::now();
+  for (int line = 0; line < 35; ++line) {
+    uint8_t* fb = m_.framebuffer_for_write();
+    std::fill(fb + line * 10 * 640, fb + (line + 1) * 10 * 640, static_cast<uint8_t>(1 + line % 15));
+    frontend_->Present(m_);
+    std::this_thread::sleep_for(std::chrono::microseconds(14'268));
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  frontend_->Detach(m_, 0);
+  const std::string out = Output();
+  int images = 0;
+  for (size_t at = out.find("\x1bP"); at != std::string::npos; at = out.find("\x1bP", at + 1)) ++images;
+  EXPECT_LE(images, seconds * frontends::TerminalFrontend::kImagesPerSecond + 2) << seconds;
+  EXPECT_GE(images, 2);
+  // The last image is the finished picture: its bottom band in the last colour.
+  const size_t last = out.rfind("\x1bP");
+  const std::string sixels = out.substr(last, out.find("\x1b\\", last) - last);
+  frontends::TerminalPainter painter(frontends::TerminalStyle{frontends::ColourDepth::TrueColour,
+                                                              frontends::Charset::Utf8, frontends::PixelMode::Sixel});
+  painter.SetSize(25, 80);
+  pc::Picture finished;
+  pc::RenderPicture(m_, finished);
+  std::string expected;
+  painter.PaintPicture(finished, expected);
+  const size_t begin = expected.find("\x1bP");
+  ASSERT_NE(begin, std::string::npos);
+  EXPECT_EQ(sixels, expected.substr(begin, expected.find("\x1b\\", begin) - begin));
+  VtScreen vt(25, 80);
+  vt.Feed(out);
+  EXPECT_EQ(vt.row, 24) << "below the image";
+}
+
 TEST_F(TerminalFrontendTest, TypedKeysReachTheKeyboard) {
   frontend_->Attach(m_);
   Type("\x1b[Ax\xc3\xa9\r");

@@ -1,5 +1,7 @@
 #include "frontends/terminal/terminal_painter.hpp"
 
+#include <chafa.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -7,7 +9,114 @@
 
 namespace frontends {
 
-class PixelCanvas {};
+// A graphics screen through the image library: as an image in one of the
+// terminals' protocols, or as a mosaic of symbols, its cells read back one
+// by one so that only changed cells are sent. Remade when its geometry
+// changes.
+class PixelCanvas {
+ public:
+  PixelCanvas(PixelMode mode, int columns, int rows, int cell_width, int cell_height)
+      : mode_(mode), columns_(columns), rows_(rows), cell_width_(cell_width), cell_height_(cell_height) {
+    ChafaCanvasConfig* config = chafa_canvas_config_new();
+    chafa_canvas_config_set_geometry(config, columns, rows);
+    chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
+    // Pixel art: no dithering, which would add colours the screen has not.
+    chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
+    if (mode == PixelMode::Symbols) {
+      chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SYMBOLS);
+      // Blocks, which every terminal font has and which keep pixel art
+      // solid; no shades (they mix colours the screen does not show), lines
+      // or letters.
+      ChafaSymbolMap* symbols = chafa_symbol_map_new();
+      chafa_symbol_map_add_by_tags(symbols,
+                                   static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE));
+      chafa_symbol_map_remove_by_tags(symbols,
+                                      static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_STIPPLE | CHAFA_SYMBOL_TAG_BAD));
+      chafa_canvas_config_set_symbol_map(config, symbols);
+      chafa_symbol_map_unref(symbols);
+      chafa_canvas_config_set_work_factor(config, 0.5f);
+      // Each cell in two of the colours it covers, not their mean.
+      chafa_canvas_config_set_color_extractor(config, CHAFA_COLOR_EXTRACTOR_MEDIAN);
+    } else {
+      chafa_canvas_config_set_pixel_mode(config, mode == PixelMode::Sixel   ? CHAFA_PIXEL_MODE_SIXELS
+                                                 : mode == PixelMode::Kitty ? CHAFA_PIXEL_MODE_KITTY
+                                                                            : CHAFA_PIXEL_MODE_ITERM2);
+      chafa_canvas_config_set_cell_geometry(config, cell_width, cell_height);
+    }
+    canvas_ = chafa_canvas_new(config);
+    chafa_canvas_config_unref(config);
+    term_ = TermInfo();
+  }
+  ~PixelCanvas() {
+    chafa_canvas_unref(canvas_);
+    chafa_term_info_unref(term_);
+  }
+  PixelCanvas(const PixelCanvas&) = delete;
+  PixelCanvas& operator=(const PixelCanvas&) = delete;
+
+  bool Fits(PixelMode mode, int columns, int rows, int cell_width, int cell_height) const {
+    return mode == mode_ && columns == columns_ && rows == rows_ && cell_width == cell_width_ &&
+           cell_height == cell_height_;
+  }
+
+  // `pixels` 0x00RRGGBB, width x height.
+  void Draw(const uint32_t* pixels, int width, int height) {
+    rgba_.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    for (size_t i = 0; i < rgba_.size() / 4; ++i) {
+      rgba_[i * 4] = static_cast<uint8_t>(pixels[i] >> 16);
+      rgba_[i * 4 + 1] = static_cast<uint8_t>(pixels[i] >> 8);
+      rgba_[i * 4 + 2] = static_cast<uint8_t>(pixels[i]);
+      rgba_[i * 4 + 3] = 0xFF;
+    }
+    chafa_canvas_draw_all_pixels(canvas_, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba_.data(), width, height, width * 4);
+  }
+
+  // The image as the terminal takes it.
+  void AppendImage(std::string& out) {
+    GString* printed = chafa_canvas_print(canvas_, term_);
+    out.append(printed->str, printed->len);
+    g_string_free(printed, TRUE);
+  }
+
+  // A symbol cell: its character and colours (0xRRGGBB).
+  void CellAt(int column, int row, char32_t& glyph, uint32_t& fg, uint32_t& bg) {
+    glyph = chafa_canvas_get_char_at(canvas_, column, row);
+    gint f = 0, b = 0;
+    chafa_canvas_get_colors_at(canvas_, column, row, &f, &b);
+    fg = static_cast<uint32_t>(f) & 0xFFFFFF;
+    bg = static_cast<uint32_t>(b) & 0xFFFFFF;
+  }
+
+ private:
+  // The library's sequences for the image protocols, whatever TERM says:
+  // we asked the terminal itself.
+  static ChafaTermInfo* TermInfo() {
+    ChafaTermInfo* info = chafa_term_db_get_fallback_info(chafa_term_db_get_default());
+    const struct {
+      ChafaTermSeq seq;
+      const char* text;
+    } kSequences[] = {
+        {CHAFA_TERM_SEQ_BEGIN_SIXELS, "\x1bP%1;%2;%3q"},
+        {CHAFA_TERM_SEQ_END_SIXELS, "\x1b\\"},
+        {CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1, "\x1b_Ga=T,f=%1,s=%2,v=%3,c=%4,r=%5,m=1\x1b\\"},
+        {CHAFA_TERM_SEQ_BEGIN_KITTY_IMAGE_CHUNK, "\x1b_Gm=1;"},
+        {CHAFA_TERM_SEQ_END_KITTY_IMAGE_CHUNK, "\x1b\\"},
+        {CHAFA_TERM_SEQ_END_KITTY_IMAGE, "\x1b_Gm=0\x1b\\"},
+        {CHAFA_TERM_SEQ_BEGIN_ITERM2_IMAGE, "\x1b]1337;File=inline=1;width=%1;height=%2;preserveAspectRatio=0:"},
+        {CHAFA_TERM_SEQ_END_ITERM2_IMAGE, "\a"},
+    };
+    for (const auto& s : kSequences) {
+      if (!chafa_term_info_have_seq(info, s.seq)) chafa_term_info_set_seq(info, s.seq, s.text, nullptr);
+    }
+    return info;
+  }
+
+  PixelMode mode_;
+  int columns_, rows_, cell_width_, cell_height_;
+  ChafaCanvas* canvas_ = nullptr;
+  ChafaTermInfo* term_ = nullptr;
+  std::vector<uint8_t> rgba_;
+};
 
 namespace {
 
@@ -60,6 +169,8 @@ void TerminalPainter::ResetView(int rows, int columns, int top, int left, int sh
   out += "\x1b[0;";
   AppendColour(false, black, out);
   out += "m\x1b[H\x1b[2J";
+  // Kitty keeps images over a cleared screen.
+  if (style_.pixels == PixelMode::Kitty) out += "\x1b_Ga=d,d=A\x1b\\";
   pen_valid_ = false;
   at_row_ = at_column_ = 0;
   shown_.assign(static_cast<size_t>(rows * columns), Cell{U' ', kAnyColour, black, false});
@@ -156,7 +267,44 @@ void TerminalPainter::PaintPicture(const pc::Picture& picture, std::string& out)
   }
 }
 
-void TerminalPainter::PaintImage(const pc::Picture& picture, std::string& out) { PaintMosaic(picture, out); }
+void TerminalPainter::PaintImage(const pc::Picture& picture, std::string& out) {
+  const size_t start = out.size();
+  // The cell's size in pixels, when the terminal does not say: a common one.
+  const int cw = cell_width_ > 0 ? cell_width_ : 10, ch = cell_height_ > 0 ? cell_height_ : 20;
+  // 4:3 in the terminal less its last row, so that the image never scrolls it.
+  const int room_width = term_columns_ * cw, room_height = std::max(1, term_rows_ - 1) * ch;
+  int width = std::min(room_width, room_height * 4 / 3);
+  int height = width * 3 / 4;
+  const int columns = std::max(1, (width + cw - 1) / cw), rows = std::max(1, (height + ch - 1) / ch);
+  // Whole cells, scaled here (area average down, nearest up) so that the
+  // library draws the pixels as they are.
+  width = columns * cw;
+  height = rows * ch;
+
+  out += kSyncBegin;
+  if (!valid_ || rows != view_rows_ || columns != view_columns_ || shape_ != -picture.height) {
+    ResetView(rows, columns, 0, 0, -picture.height, out);
+    SetCropTitle(0, out);
+  }
+  if (cursor_shown_ != 0) {
+    out += "\x1b[?25l";
+    cursor_shown_ = 0;
+  }
+  ScaleDown(picture, width, height);
+  if (scaled_ != image_shown_) {
+    if (!canvas_ || !canvas_->Fits(style_.pixels, columns, rows, cw, ch)) {
+      canvas_ = std::make_unique<PixelCanvas>(style_.pixels, columns, rows, cw, ch);
+    }
+    canvas_->Draw(scaled_.data(), width, height);
+    // Kitty keeps every image it was sent: the last one goes first.
+    if (style_.pixels == PixelMode::Kitty) out += "\x1b_Ga=d,d=A\x1b\\";
+    out += "\x1b[H";
+    canvas_->AppendImage(out);
+    at_row_ = at_column_ = -1;  // where the image left the cursor
+    image_shown_ = scaled_;
+  }
+  Finish(start, out);
+}
 
 // Area average of the picture onto width x height pixels: every picture pixel
 // counts, so a one-pixel line still tints the cell it falls in.
@@ -213,6 +361,27 @@ void TerminalPainter::PaintMosaic(const pc::Picture& picture, std::string& out) 
   if (cursor_shown_ != 0) {
     out += "\x1b[?25l";
     cursor_shown_ = 0;
+  }
+  if (style_.pixels == PixelMode::Symbols && style_.charset == Charset::Utf8) {
+    if (!canvas_ || !canvas_->Fits(PixelMode::Symbols, columns, rows, 0, 0)) {
+      canvas_ = std::make_unique<PixelCanvas>(PixelMode::Symbols, columns, rows, 0, 0);
+    }
+    canvas_->Draw(picture.pixels.data(), picture.width, picture.height);
+    want_.resize(static_cast<size_t>(columns));
+    for (int row = 0; row < rows; ++row) {
+      for (int c = 0; c < columns; ++c) {
+        char32_t glyph;
+        uint32_t fg, bg;
+        canvas_->CellAt(c, row, glyph, fg, bg);
+        fg = Colour(fg);
+        bg = Colour(bg);
+        want_[static_cast<size_t>(c)] =
+            glyph == U' ' || fg == bg ? Cell{U' ', kAnyColour, bg, false} : Cell{glyph, fg, bg, false};
+      }
+      EmitRow(row, out);
+    }
+    Finish(start, out);
+    return;
   }
   // Half blocks need more than ASCII: there each cell is one pixel, its
   // background.
