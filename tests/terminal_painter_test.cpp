@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "frontends/png.hpp"
 #include "frontends/terminal/terminal_painter.hpp"
 #include "frontends/terminal/terminal_style.hpp"
 #include "platform/picture.hpp"
@@ -286,37 +287,38 @@ std::vector<uint8_t> Base64(const std::string& text) {
   return out;
 }
 
-// A kitty image sent in chunks: its size from the first command, raw RGB or
-// RGBA in base 64.
-Image DecodeKitty(const std::string& bytes) {
+// A PNG through a file, as the project reads them.
+Image FromPng(const std::vector<uint8_t>& png) {
+  const std::string path = testing::TempDir() + "terminal_image.png";
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  std::fwrite(png.data(), 1, png.size(), file);
+  std::fclose(file);
+  pc::Picture picture;
   Image image;
-  std::vector<uint8_t> raw;
-  int format = 0;
+  if (frontends::ReadPng(path, picture)) image = Image{picture.width, picture.height, picture.pixels};
+  std::remove(path.c_str());
+  return image;
+}
+
+// A kitty image: a PNG in base 64, in chunks each padded on its own.
+Image DecodeKitty(const std::string& bytes) {
+  std::vector<uint8_t> png;
   for (size_t at = bytes.find("\x1b_G"); at != std::string::npos; at = bytes.find("\x1b_G", at + 1)) {
     const std::string body = StringSequence(bytes, "\x1b_G", at);
     const size_t semicolon = body.find(';');
-    const std::string keys = body.substr(0, semicolon);
-    for (size_t k = 0; k < keys.size();) {
-      const char key = keys[k];
-      k += 2;
-      const int value = Number(keys, k);
-      if (key == 'f') format = value;
-      if (key == 's') image.width = value;
-      if (key == 'v') image.height = value;
-      while (k < keys.size() && keys[k] != ',') ++k;
-      ++k;
-    }
-    if (semicolon != std::string::npos) {
-      const std::vector<uint8_t> chunk = Base64(body.substr(semicolon + 1));  // each chunk padded
-      raw.insert(raw.end(), chunk.begin(), chunk.end());
-    }
+    if (semicolon == std::string::npos) continue;  // a command without data
+    const std::vector<uint8_t> chunk = Base64(body.substr(semicolon + 1));
+    png.insert(png.end(), chunk.begin(), chunk.end());
   }
-  const size_t step = format == 32 ? 4 : 3;
-  image.pixels.assign(static_cast<size_t>(image.width * image.height), kUnset);
-  for (size_t i = 0; i < image.pixels.size() && (i + 1) * step <= raw.size(); ++i) {
-    image.pixels[i] = uint32_t{raw[i * step]} << 16 | uint32_t{raw[i * step + 1]} << 8 | raw[i * step + 2];
-  }
-  return image;
+  return FromPng(png);
+}
+
+// An iTerm2 image: a PNG in base 64 after the arguments, to BEL.
+Image DecodeIterm(const std::string& bytes) {
+  const size_t start = bytes.find("\x1b]1337;File=");
+  if (start == std::string::npos) return {};
+  const size_t colon = bytes.find(':', start), end = bytes.find('\a', start);
+  return FromPng(Base64(bytes.substr(colon + 1, end - colon - 1)));
 }
 
 // 16 bands of the VGA's colours, other colours below the middle.
@@ -341,13 +343,19 @@ TEST(TerminalPainter, GraphicsAsImagesDecodeBackToThePicture) {
   struct Case {
     PixelMode mode;
     Image (*decode)(const std::string&);
+    const char* introducer;
+    // Sixels come scaled here to whole cells at 4:3; PNGs at the picture's
+    // own size, for the terminal to scale.
+    bool scaled;
     // Sixel colours are given in percent, so each channel may be off by the
-    // rounding of one percent (2.55); kitty takes the bytes themselves.
+    // rounding of one percent (2.55); PNGs hold the bytes themselves.
     int tolerance;
   };
   const std::vector<Case> cases = {
-      {PixelMode::Sixel, [](const std::string& out) { return DecodeSixel(StringSequence(out, "\x1bP")); }, 2},
-      {PixelMode::Kitty, DecodeKitty, 0},
+      {PixelMode::Sixel, [](const std::string& out) { return DecodeSixel(StringSequence(out, "\x1bP")); }, "\x1bP",
+       true, 2},
+      {PixelMode::Kitty, DecodeKitty, "\x1b_Ga=T", false, 0},
+      {PixelMode::Iterm, DecodeIterm, "\x1b]1337;", false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.mode));
@@ -359,13 +367,14 @@ TEST(TerminalPainter, GraphicsAsImagesDecodeBackToThePicture) {
     std::string out;
     painter.PaintPicture(picture, out);
     const Image image = c.decode(out);
+    const int height = c.scaled ? 480 : 350;
     ASSERT_EQ(image.width, 640);
-    ASSERT_EQ(image.height, 480);
+    ASSERT_EQ(image.height, height);
     int wrong = 0;
-    for (int y = 0; y < 480; ++y) {
+    for (int y = 0; y < height; ++y) {
       for (int x = 0; x < 640; ++x) {
         // Rows stretched by repeating: row y shows picture row y * 350 / 480.
-        const uint32_t want = picture.pixels[static_cast<size_t>(y * 350 / 480 * 640 + x)];
+        const uint32_t want = picture.pixels[static_cast<size_t>(y * 350 / height * 640 + x)];
         const uint32_t got = image.pixels[static_cast<size_t>(y * 640 + x)];
         if (!Near(got, want, c.tolerance) && ++wrong <= 5) {
           ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << got << " for " << want;
@@ -374,7 +383,11 @@ TEST(TerminalPainter, GraphicsAsImagesDecodeBackToThePicture) {
     }
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(painter.bottom_row(), 30);
-    EXPECT_EQ(out.find("\x1b[H"), out.find("\x1b[2J") - 3) << "the image at the top left of a cleared screen";
+    // At the top left of a cleared screen.
+    const size_t image_start = out.find(c.introducer), clear = out.find("\x1b[2J");
+    ASSERT_NE(image_start, std::string::npos);
+    EXPECT_LT(clear, image_start);
+    EXPECT_GT(out.rfind("\x1b[H", image_start), clear);
 
     // Only a changed picture is sent again.
     out.clear();
@@ -382,7 +395,9 @@ TEST(TerminalPainter, GraphicsAsImagesDecodeBackToThePicture) {
     EXPECT_EQ(out, "");
     picture.pixels[100 * 640 + 100] = 0xFFFFFF;
     painter.PaintPicture(picture, out);
-    EXPECT_EQ(c.decode(out).width, 640);
+    const Image changed = c.decode(out);
+    ASSERT_EQ(changed.height, height);
+    EXPECT_EQ(changed.pixels[static_cast<size_t>((c.scaled ? 138 : 100) * 640 + 100)], 0xFFFFFFu);
   }
 }
 

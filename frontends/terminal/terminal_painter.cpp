@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
+#include "frontends/png.hpp"
 #include "platform/cp437.hpp"
 
 namespace frontends {
@@ -141,6 +143,51 @@ void AppendNumber(std::string& out, unsigned value) {
 }
 
 bool Blank(uint8_t ch) { return ch == 0x00 || ch == 0x20 || ch == 0xFF; }
+
+void AppendBase64(std::string& out, const uint8_t* data, size_t size) {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  for (size_t i = 0; i < size; i += 3) {
+    const uint32_t n = uint32_t{data[i]} << 16 | (i + 1 < size ? uint32_t{data[i + 1]} << 8 : 0) |
+                       (i + 2 < size ? uint32_t{data[i + 2]} : 0);
+    out += kAlphabet[n >> 18];
+    out += kAlphabet[(n >> 12) & 63];
+    out += i + 1 < size ? kAlphabet[(n >> 6) & 63] : '=';
+    out += i + 2 < size ? kAlphabet[n & 63] : '=';
+  }
+}
+
+// The picture as a four-bit PNG, as small as it gets: a graphics screen has
+// at most 16 colours. Empty if it has more.
+std::string IndexedPng(const pc::Picture& picture) {
+  uint32_t colours[16];
+  int count = 0;
+  std::vector<uint8_t> indices(picture.pixels.size());
+  for (size_t i = 0; i < picture.pixels.size(); ++i) {
+    const uint32_t rgb = picture.pixels[i];
+    int k = 0;
+    while (k < count && colours[k] != rgb) ++k;
+    if (k == count) {
+      if (count == 16) return "";
+      colours[count++] = rgb;
+    }
+    indices[i] = static_cast<uint8_t>(k);
+  }
+  for (int k = count; k < 16; ++k) colours[k] = 0;
+  char* buffer = nullptr;
+  size_t size = 0;
+  std::FILE* file = open_memstream(&buffer, &size);
+  if (file == nullptr) return "";
+  IndexedRows rows;
+  rows.width = picture.width;
+  rows.height = picture.height;
+  rows.colours = colours;
+  rows.row = [&](int y) { return &indices[static_cast<size_t>(y) * static_cast<size_t>(picture.width)]; };
+  const bool ok = WriteIndexedPng(file, "terminal image", rows);
+  std::fclose(file);
+  std::string png = ok ? std::string(buffer, size) : "";
+  std::free(buffer);
+  return png;
+}
 
 }  // namespace
 
@@ -289,6 +336,52 @@ void TerminalPainter::PaintImage(const pc::Picture& picture, std::string& out) {
   if (cursor_shown_ != 0) {
     out += "\x1b[?25l";
     cursor_shown_ = 0;
+  }
+  // Kitty and iTerm2 take a PNG and scale it to the cells themselves: the
+  // picture at its own size, tens of kilobytes where raw pixels would be
+  // megabytes.
+  if (style_.pixels != PixelMode::Sixel && picture.pixels != image_shown_) {
+    const std::string png = IndexedPng(picture);
+    if (!png.empty()) {
+      std::string data;
+      AppendBase64(data, reinterpret_cast<const uint8_t*>(png.data()), png.size());
+      out += "\x1b[H";
+      if (style_.pixels == PixelMode::Kitty) {
+        out += "\x1b_Ga=d,d=A\x1b\\";
+        // In chunks of at most 4096 bytes, as the protocol asks.
+        for (size_t at = 0; at < data.size(); at += 4096) {
+          out += "\x1b_G";
+          if (at == 0) {
+            out += "a=T,f=100,q=2,c=";
+            AppendNumber(out, static_cast<unsigned>(columns));
+            out += ",r=";
+            AppendNumber(out, static_cast<unsigned>(rows));
+            out += ',';
+          }
+          out += at + 4096 < data.size() ? "m=1;" : "m=0;";
+          out.append(data, at, 4096);
+          out += "\x1b\\";
+        }
+      } else {
+        out += "\x1b]1337;File=inline=1;size=";
+        AppendNumber(out, static_cast<unsigned>(png.size()));
+        out += ";width=";
+        AppendNumber(out, static_cast<unsigned>(columns));
+        out += ";height=";
+        AppendNumber(out, static_cast<unsigned>(rows));
+        out += ";preserveAspectRatio=0:";
+        out += data;
+        out += '\a';
+      }
+      at_row_ = at_column_ = -1;  // where the image left the cursor
+      image_shown_ = picture.pixels;
+      Finish(start, out);
+      return;
+    }
+  }
+  if (style_.pixels != PixelMode::Sixel && picture.pixels == image_shown_) {
+    Finish(start, out);
+    return;
   }
   ScaleDown(picture, width, height);
   if (scaled_ != image_shown_) {
