@@ -1,6 +1,6 @@
 // The terminal painter's bytes for whole frames, as a terminal receives
 // them, in each colour depth and character set.
-#include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +10,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "frontends/png.hpp"
 #include "frontends/terminal/terminal_painter.hpp"
@@ -289,7 +291,8 @@ std::vector<uint8_t> Base64(const std::string& text) {
 
 // A PNG through a file, as the project reads them.
 Image FromPng(const std::vector<uint8_t>& png) {
-  const std::string path = testing::TempDir() + "terminal_image.png";
+  // Its own name: other test processes may run beside this one.
+  const std::string path = testing::TempDir() + "terminal_image_" + std::to_string(getpid()) + ".png";
   std::FILE* file = std::fopen(path.c_str(), "wb");
   std::fwrite(png.data(), 1, png.size(), file);
   std::fclose(file);

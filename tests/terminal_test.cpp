@@ -110,6 +110,9 @@ TEST(KeyDecoder, DecodesTerminalInputIntoBiosKeystrokes) {
       {"unmappable and invalid bytes dropped", {{0, "\xe4\xb8\xad\xff\x80" "a"}}, {K('a', 0x1E)}},
       {"cut-off utf-8 dropped after the timeout", {{0, "\xc3"}, {100, "b"}}, {K('b', 0x30)}},
       {"terminal replies are not keys", {{0, "\x1b[?2026;2$y\x1b[?62;22c" "c"}}, {K('c', 0x2E)}},
+      {"kitty's graphics reply, whole or split, is not keys",
+       {{0, "\x1b_Gi=31;OK\x1b\\" "d\x1b_Gi=31;EINVAL"}, {5, ":bad\x1b\\" "e"}}, {K('d', 0x20), K('e', 0x12)}},
+      {"alt+_ alone is still a key", {{0, "\x1b_"}}, {K(0, 0x0C)}},
   };
   // clang-format on
   for (const DecoderCase& c : cases) {
