@@ -169,12 +169,13 @@ void TerminalFrontend::Draw(pc::Machine& m, bool final_frame) {
   }
   out_.clear();
   if (m.graphics()) {
-    const PixelMode pixels = painter_->style().pixels;
-    const bool images = pixels == PixelMode::Sixel || pixels == PixelMode::Kitty || pixels == PixelMode::Iterm;
-    // A picture drawn command by command changes at every frame: images go
-    // out at a pace a slow link keeps up with, and the last one always.
+    // A picture drawn command by command changes at every frame: images (and
+    // symbol mosaics, which cost as much to work out) go out at a pace a slow
+    // link keeps up with, and the last one always. Half blocks are cheap and
+    // send only the cells that changed.
+    const bool rationed = painter_->style().pixels != PixelMode::HalfBlocks;
     const int64_t now = clock_.host_ns();
-    if (images && !final_frame && drawn_valid_ && now - last_image_ns_ < 1'000'000'000 / kImagesPerSecond) return;
+    if (rationed && !final_frame && drawn_valid_ && now - last_image_ns_ < 1'000'000'000 / kImagesPerSecond) return;
     last_image_ns_ = now;
     pc::RenderPicture(m, picture_);
     painter_->PaintPicture(picture_, out_);

@@ -45,8 +45,8 @@ class TerminalFrontend final : public pc::Frontend {
   void SetMusic(pc::Machine&, pc::MusicSource* music) override { sound_.SetMusic(music); }
   bool HasAudio(pc::Machine&) override { return sound_.Available(); }
 
-  // At most this many images a second while a picture is being drawn; the
-  // last one always follows.
+  // At most this many images or symbol mosaics a second while a picture is
+  // being drawn; the last one always follows.
   static constexpr int kImagesPerSecond = 15;
 
  private:
