@@ -157,6 +157,13 @@ size_t DecodeEscape(std::string_view in, bool timed_out, std::vector<KeyEvent>& 
     out.push_back(next == 'O' ? KeyEvent::Key(0, pc::ScanCodeForCharacter(static_cast<uint8_t>('o'))) : esc);
     return next == 'O' ? 2 : 1;
   }
+  // Kitty's reply to the graphics query sent at the start (it may come
+  // late over a slow link): not keys. Alt+_ when nothing follows in time.
+  if (next == '_' && (in.size() == 2 || in[2] == 'G')) {
+    const size_t end = in.find("\x1b\\", 2);
+    if (end != std::string_view::npos && in.size() > 2) return end + 2;
+    if (!timed_out) return 0;
+  }
   switch (next) {
     case 8:
     case 0x7F: out.push_back(KeyEvent::Key(0, kScanBackspace)); return 2;
