@@ -73,6 +73,12 @@ Environment:
   CORVANTH_FULLSCREEN    window: 1 starts in full screen (Alt+Enter toggles it)
   CORVANTH_ASPECT        window: text at 4:3 or square (default: square pixels
                          in a window, 4:3 in full screen)
+  CORVANTH_COLORS        terminal: 24bit, 256 or 16 (default: from COLORTERM
+                         and TERM)
+  CORVANTH_CHARSET       terminal: utf8 or ascii (default: from the locale)
+  CORVANTH_PIXELS        terminal: graphics as kitty, iterm or sixel images,
+                         or symbols or halfblocks (default: what the terminal
+                         answers it can show)
   CORVANTH_KEYS          headless: the key script, e.g. 'Down Enter snap=shot Esc'
   CORVANTH_KEYS_FILE     headless: a regular file of at most 1 MiB holding it
   CORVANTH_DUMP_DIR      where headless snapshots and the final screen go
