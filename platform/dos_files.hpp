@@ -22,13 +22,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/dos_names.hpp"
 
 namespace pc {
 
@@ -61,16 +62,6 @@ enum class IoContext { OpenFile, Directory, Read, Write };
 // depending on the direction, and so on.
 int DosErrorFromErrno(int err, IoContext context);
 
-// DOS wildcard matching on 8.3 names: name and extension are split at the
-// last "." and compared separately, blank-padded to 8 and 3; "?" matches any
-// character or the padding, "*" ends its part with success. Case-insensitive.
-bool DosWildcardMatch(std::string_view pattern, std::string_view dos_name);
-
-// True for "NAME" or "NAME.EXT" with 1-8 and 1-3 characters that FAT allows
-// in a short name (letters, digits and ! # $ % & ' ( ) - @ ^ _ ` { } ~).
-// Lower-case letters count as valid (they are upper-cased on the way in).
-bool IsValidDosName(std::string_view name);
-
 // One result of a directory search, as the search record (DTA) holds it.
 struct SearchRec {
   uint8_t attr = 0;
@@ -100,17 +91,40 @@ enum class DosOp { Find, ChDir, Open, Seek, Read, Close, Create, Write };
 
 class DosFiles;
 
-// A file open for reading as bytes. Move-only; closes itself.
-class ByteFile {
+// What every open file has: the host file behind it, the DOS name it was
+// opened by, and the services it came from (whose injected faults it
+// answers to). Move-only; a handle still open when destroyed or assigned
+// over is closed, and the derived handles add what closing means to them.
+class FileHandle {
  public:
-  ByteFile() = default;
-  ByteFile(ByteFile&& other) noexcept;
-  ByteFile& operator=(ByteFile&& other) noexcept;
-  ~ByteFile();
-
   bool is_open() const { return fd_ >= 0; }
   // The DOS name it was opened by, upper case.
   const std::string& name() const { return name_; }
+
+ protected:
+  friend class DosFiles;
+  FileHandle() = default;
+  FileHandle(FileHandle&& other) noexcept;
+  // Closes this handle's file, then takes the other's.
+  FileHandle& operator=(FileHandle&& other) noexcept;
+  ~FileHandle();
+
+  // The injected error for `op` on this file, or 0.
+  int Fault(DosOp op) const;
+  // Closes the file: 0, or the DOS error of a failed close.
+  int CloseFile();
+
+  int fd_ = -1;
+  std::string name_;
+  const DosFiles* owner_ = nullptr;
+};
+
+// A file open for reading as bytes. Move-only; closes itself.
+class ByteFile : public FileHandle {
+ public:
+  ByteFile() = default;
+  ByteFile(ByteFile&&) noexcept = default;
+  ByteFile& operator=(ByteFile&&) noexcept = default;
 
   // The size now, clamped to 32 bits.
   int Size(uint32_t& size) const;
@@ -124,23 +138,16 @@ class ByteFile {
 
  private:
   friend class DosFiles;
-  int fd_ = -1;
-  std::string name_;
-  const DosFiles* owner_ = nullptr;
 };
 
 // A text file open for reading by lines. Move-only; closes itself.
 // A line ends at LF, CR LF or a lone CR; a Ctrl-Z byte ends the file, as in
 // DOS text files.
-class TextReader {
+class TextReader : public FileHandle {
  public:
   TextReader() = default;
-  TextReader(TextReader&& other) noexcept;
-  TextReader& operator=(TextReader&& other) noexcept;
-  ~TextReader();
-
-  bool is_open() const { return fd_ >= 0; }
-  const std::string& name() const { return name_; }
+  TextReader(TextReader&& other) noexcept = default;
+  TextReader& operator=(TextReader&& other) noexcept = default;
 
   // Whether the end of the text has been reached.
   int AtEnd(bool& at_end);
@@ -155,9 +162,6 @@ class TextReader {
   friend class DosFiles;
   // Makes a byte available unless the file has ended; 0 or an error number.
   int Fill();
-  int fd_ = -1;
-  std::string name_;
-  const DosFiles* owner_ = nullptr;
   std::array<char, 4096> buffer_{};
   size_t pos_ = 0, fill_ = 0;
   bool ended_ = false;
@@ -169,15 +173,12 @@ class TextReader {
 // any other way (Discard, destroyed, assigned over) the new file is removed.
 // Output is buffered, so a write error (a full disk) may surface at a later
 // write or at Close.
-class TextWriter {
+class TextWriter : public FileHandle {
  public:
   TextWriter() = default;
   TextWriter(TextWriter&& other) noexcept;
   TextWriter& operator=(TextWriter&& other) noexcept;
   ~TextWriter();
-
-  bool is_open() const { return fd_ >= 0; }
-  const std::string& name() const { return name_; }
 
   // The bytes as they are.
   int Write(std::string_view bytes);
@@ -194,9 +195,6 @@ class TextWriter {
  private:
   friend class DosFiles;
   int Flush();
-  int fd_ = -1;
-  std::string name_;
-  const DosFiles* owner_ = nullptr;
   std::array<char, 4096> buffer_{};
   size_t fill_ = 0;
   std::string temp_path_;    // the new file, written
@@ -267,26 +265,18 @@ class DosFiles {
   int FaultFor(DosOp op, std::string_view upper_name) const;
 
  private:
-  // The DOS names of one host directory, kept for the whole run so that an
-  // alias means the same file every time it is seen.
-  struct NameMap {
-    std::unordered_map<std::string, std::string> host_to_dos;
-    std::unordered_map<std::string, std::string> dos_to_host;
-    // Next alias number to try per (prefix, extension).
-    std::map<std::pair<std::string, std::string>, int> next_alias;
-  };
   struct HostEntry {
     std::string host_name;
     uint8_t attr;
     uint32_t size;
   };
 
-  NameMap& MapOf(const std::filesystem::path& dir);
+  // The DOS names of a host directory, kept for the whole run so that an
+  // alias means the same file every time it is seen.
+  DosNameTable& NamesOf(const std::filesystem::path& dir);
   // Reads the host directory, names any new entries and returns every entry
   // with its attributes; an errno on failure.
-  int ScanDirectory(const std::filesystem::path& dir, std::vector<HostEntry>& out, NameMap*& map);
-  // Gives DOS names to host names that have none yet.
-  static void NameNewEntries(NameMap& map, std::vector<std::string> new_names);
+  int ScanDirectory(const std::filesystem::path& dir, std::vector<HostEntry>& out, DosNameTable*& names);
   // The host name behind DOS name `upper` in the current directory (rescanning
   // once if it is not known yet), or "" with the DOS error in `error`.
   std::string HostNameOf(const std::string& upper, int& error);
@@ -296,7 +286,7 @@ class DosFiles {
   int OpenInto(std::string_view name, File& file);
 
   std::filesystem::path cwd_;
-  std::unordered_map<std::string, NameMap> maps_;
+  std::unordered_map<std::string, DosNameTable> names_;
   unsigned temp_serial_ = 0;  // tells apart the new files of this process
   struct Fault {
     DosOp op;
