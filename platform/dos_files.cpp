@@ -41,6 +41,17 @@ std::pair<uint8_t, uint32_t> AttributesOf(const std::string& host_name, const st
   return {attr, size};
 }
 
+// Whether the regular file `name` in the directory `dfd` starts like an
+// archive. Non-blocking, so that an entry swapped for a FIFO cannot hang.
+bool IsArchiveAt(int dfd, const std::string& name) {
+  const int fd = ::openat(dfd, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  const bool archive = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && LooksLikeArchive(fd);
+  ::close(fd);
+  return archive;
+}
+
 void CopyName(std::array<char, 13>& to, std::string_view from) {
   to.fill('\0');
   std::copy_n(from.begin(), std::min<size_t>(from.size(), 12), to.begin());
@@ -93,7 +104,11 @@ size_t SearchRec::NameLength() const { return strnlen(name.data(), name.size());
 // ---- FileHandle -------------------------------------------------------------
 
 FileHandle::FileHandle(FileHandle&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), name_(std::move(other.name_)), owner_(other.owner_) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      name_(std::move(other.name_)),
+      owner_(other.owner_),
+      memory_(std::move(other.memory_)),
+      memory_pos_(std::exchange(other.memory_pos_, 0)) {}
 
 FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
   if (this != &other) {
@@ -101,6 +116,8 @@ FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
     fd_ = std::exchange(other.fd_, -1);
     name_ = std::move(other.name_);
     owner_ = other.owner_;
+    memory_ = std::move(other.memory_);
+    memory_pos_ = std::exchange(other.memory_pos_, 0);
   }
   return *this;
 }
@@ -112,43 +129,80 @@ FileHandle::~FileHandle() {
 int FileHandle::Fault(DosOp op) const { return owner_->FaultFor(op, name_); }
 
 int FileHandle::CloseFile() {
+  if (memory_) {
+    memory_.reset();
+    memory_pos_ = 0;
+    return kDosOk;
+  }
   const int rc = ::close(std::exchange(fd_, -1));
   return rc == 0 ? kDosOk : DosErrorFromErrno(errno, IoContext::Read);
 }
 
-// ---- ByteFile ---------------------------------------------------------------
+int FileHandle::ReadSome(void* into, size_t size, size_t& done) {
+  done = 0;
+  if (memory_) {
+    if (memory_pos_ < memory_->size()) {
+      done = std::min(size, memory_->size() - memory_pos_);
+      std::memcpy(into, memory_->data() + memory_pos_, done);
+      memory_pos_ += done;
+    }
+    return kDosOk;
+  }
+  const ssize_t n = RetryOnEintr([&] { return ::read(fd_, into, size); });
+  if (n < 0) return DosErrorFromErrno(errno, IoContext::Read);
+  done = static_cast<size_t>(n);
+  return kDosOk;
+}
 
-int ByteFile::Size(uint32_t& size) const {
-  size = 0;
-  if (fd_ < 0) return kDosFileNotOpen;
+int FileHandle::SizeNow(uint32_t& size) const {
+  if (memory_) {
+    size = Clamp32(static_cast<off_t>(memory_->size()));
+    return kDosOk;
+  }
   struct stat st {};
   if (::fstat(fd_, &st) != 0) return DosErrorFromErrno(errno, IoContext::Read);
   size = Clamp32(st.st_size);
   return kDosOk;
 }
 
-int ByteFile::Seek(uint32_t position) {
-  if (fd_ < 0) return kDosFileNotOpen;
-  if (int e = Fault(DosOp::Seek)) return e;
+int FileHandle::SeekTo(uint32_t position) {
+  if (memory_) {
+    memory_pos_ = position;
+    return kDosOk;
+  }
   if (::lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) return DosErrorFromErrno(errno, IoContext::Read);
   return kDosOk;
 }
 
+// ---- ByteFile ---------------------------------------------------------------
+
+int ByteFile::Size(uint32_t& size) const {
+  size = 0;
+  if (!is_open()) return kDosFileNotOpen;
+  return SizeNow(size);
+}
+
+int ByteFile::Seek(uint32_t position) {
+  if (!is_open()) return kDosFileNotOpen;
+  if (int e = Fault(DosOp::Seek)) return e;
+  return SeekTo(position);
+}
+
 int ByteFile::Read(std::span<uint8_t> buffer, size_t& done) {
   done = 0;
-  if (fd_ < 0) return kDosFileNotOpen;
+  if (!is_open()) return kDosFileNotOpen;
   if (int e = Fault(DosOp::Read)) return e;
   while (done < buffer.size()) {
-    ssize_t n = RetryOnEintr([&] { return ::read(fd_, buffer.data() + done, buffer.size() - done); });
-    if (n < 0) return DosErrorFromErrno(errno, IoContext::Read);
+    size_t n = 0;
+    if (int e = ReadSome(buffer.data() + done, buffer.size() - done, n)) return e;
     if (n == 0) break;
-    done += static_cast<size_t>(n);
+    done += n;
   }
   return kDosOk;
 }
 
 int ByteFile::Close() {
-  if (fd_ < 0) return kDosFileNotOpen;
+  if (!is_open()) return kDosFileNotOpen;
   const int fault = Fault(DosOp::Close);
   const int closed = CloseFile();
   return fault ? fault : closed;
@@ -158,17 +212,17 @@ int ByteFile::Close() {
 
 int TextReader::Fill() {
   if (pos_ < fill_ || ended_) return kDosOk;
-  ssize_t n = RetryOnEintr([&] { return ::read(fd_, buffer_.data(), buffer_.size()); });
-  if (n < 0) return DosErrorFromErrno(errno, IoContext::Read);
+  size_t n = 0;
+  if (int e = ReadSome(buffer_.data(), buffer_.size(), n)) return e;
   pos_ = 0;
-  fill_ = static_cast<size_t>(n);
+  fill_ = n;
   if (n == 0) ended_ = true;
   return kDosOk;
 }
 
 int TextReader::AtEnd(bool& at_end) {
   at_end = true;
-  if (fd_ < 0) return kDosFileNotOpen;
+  if (!is_open()) return kDosFileNotOpen;
   if (int e = Fill()) return e;
   if (!ended_ && buffer_[pos_] == 0x1A) {
     // Ctrl-Z ends a DOS text file; whatever follows is never read.
@@ -181,7 +235,7 @@ int TextReader::AtEnd(bool& at_end) {
 
 int TextReader::ReadLine(std::span<char> out, size_t& length) {
   length = 0;
-  if (fd_ < 0) return kDosFileNotOpen;
+  if (!is_open()) return kDosFileNotOpen;
   if (int e = Fault(DosOp::Read)) return e;
   for (;;) {
     if (int e = Fill()) return e;
@@ -204,7 +258,7 @@ int TextReader::ReadLine(std::span<char> out, size_t& length) {
 }
 
 int TextReader::Close() {
-  if (fd_ < 0) return kDosFileNotOpen;
+  if (!is_open()) return kDosFileNotOpen;
   const int fault = Fault(DosOp::Close);
   const int closed = CloseFile();
   pos_ = fill_ = 0;
@@ -322,6 +376,7 @@ void DosFiles::Reset(const std::filesystem::path& start) {
   // that parent_path() is the parent.
   if (!p.has_filename() && p.has_relative_path()) p = p.parent_path();
   cwd_ = p;
+  archive_.reset();
   names_.clear();
 }
 
@@ -357,6 +412,11 @@ int DosFiles::ScanDirectory(const std::filesystem::path& dir, std::vector<HostEn
       info = nullptr;
     }
     auto [attr, size] = AttributesOf(name, info);
+    if (archive_reader_ != nullptr && info != nullptr && S_ISREG(st.st_mode) && HasArchiveExtension(name) &&
+        IsArchiveAt(dfd, name)) {
+      attr = static_cast<uint8_t>((attr & ~kAttrArchive) | kAttrDirectory);
+      size = 0;
+    }
     raw.push_back({std::move(name), attr, size});
   }
   ::closedir(d);
@@ -393,6 +453,13 @@ std::string DosFiles::HostNameOf(const std::string& upper, int& error) {
 }
 
 int DosFiles::DosNameOf(std::string_view host_name, std::string& dos_name) {
+  if (archive_) {
+    const ArchiveListing::Folder* folder = archive_->listing.FolderAt(archive_->folder);
+    const std::string* dos = folder == nullptr ? nullptr : folder->names.DosNameOf(std::string(host_name));
+    if (dos == nullptr) return kDosFileNotFound;
+    dos_name = *dos;
+    return kDosOk;
+  }
   std::vector<HostEntry> entries;
   DosNameTable* names = nullptr;
   if (int err = ScanDirectory(cwd_, entries, names)) return DosErrorFromErrno(err, IoContext::Directory);
@@ -408,6 +475,7 @@ int DosFiles::FindFirst(std::string_view pattern, uint8_t search_attr, SearchRec
   std::string upper = DosUpper(pattern);
   if (int e = FaultFor(DosOp::Find, upper)) return e;
   if (HasPathPart(upper)) return kDosPathNotFound;
+  if (archive_) return FindInArchive(std::move(upper), search_attr, rec);
 
   std::vector<HostEntry> entries;
   DosNameTable* names = nullptr;
@@ -463,6 +531,7 @@ int DosFiles::ChangeDir(std::string_view name) {
   std::string upper = DosUpper(name);
   if (int e = FaultFor(DosOp::ChDir, upper)) return e;
   if (upper.empty() || HasPathPart(upper)) return kDosPathNotFound;
+  if (archive_) return ChangeDirInArchive(upper);
 
   std::filesystem::path target;
   if (upper == ".") {
@@ -477,6 +546,9 @@ int DosFiles::ChangeDir(std::string_view name) {
   }
   struct stat st {};
   if (::stat(target.c_str(), &st) != 0) return DosErrorFromErrno(errno, IoContext::Directory);
+  if (archive_reader_ != nullptr && S_ISREG(st.st_mode) && HasArchiveExtension(target.filename().string())) {
+    return EnterArchive(target.filename().string());
+  }
   if (!S_ISDIR(st.st_mode)) return kDosPathNotFound;
   // A directory that could be entered but not listed would leave the
   // program stranded with searches that fail; refuse it up front.
@@ -497,8 +569,12 @@ int DosFiles::OpenForReading(std::string_view name, DosOp op, int& fd, std::stri
   int error = kDosOk;
   std::string host = HostNameOf(upper, error);
   if (host.empty()) return error;
-  std::filesystem::path path = cwd_ / host;
+  return OpenHostFile(host, fd);
+}
 
+int DosFiles::OpenHostFile(const std::string& host, int& fd) {
+  fd = -1;
+  const std::filesystem::path path = cwd_ / host;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
     int err = errno;
@@ -521,10 +597,20 @@ int DosFiles::OpenForReading(std::string_view name, DosOp op, int& fd, std::stri
 
 template <typename File>
 int DosFiles::OpenInto(std::string_view name, File& file) {
+  File opened;
+  if (archive_) {
+    std::string upper = DosUpper(name);
+    if (int e = FaultFor(DosOp::Open, upper)) return e;
+    if (HasPathPart(upper)) return kDosPathNotFound;
+    if (int e = ReadMember(upper, opened.memory_)) return e;
+    opened.name_ = std::move(upper);
+    opened.owner_ = this;
+    file = std::move(opened);
+    return kDosOk;
+  }
   int fd = -1;
   std::string upper;
   if (int e = OpenForReading(name, DosOp::Open, fd, upper)) return e;
-  File opened;
   opened.fd_ = fd;
   opened.name_ = std::move(upper);
   opened.owner_ = this;
@@ -540,6 +626,8 @@ int DosFiles::CreateText(std::string_view name, TextWriter& file) {
   std::string upper = DosUpper(name);
   if (int e = FaultFor(DosOp::Create, upper)) return e;
   if (upper.empty() || HasPathPart(upper)) return kDosPathNotFound;
+  // An archive is only ever read.
+  if (archive_) return kDosAccessDenied;
 
   int error = kDosOk;
   std::string host = HostNameOf(upper, error);
@@ -595,6 +683,97 @@ int DosFiles::CreateText(std::string_view name, TextWriter& file) {
   opened.temp_path_ = std::move(temp);
   opened.target_path_ = target.string();
   file = std::move(opened);
+  return kDosOk;
+}
+
+// ---- Archives ---------------------------------------------------------------
+
+void DosFiles::SetArchiveReader(const ArchiveReader* reader) {
+  archive_reader_ = reader;
+  if (reader == nullptr) archive_.reset();
+}
+
+int DosFiles::EnterArchive(const std::string& host) {
+  int fd = -1;
+  if (int e = OpenHostFile(host, fd)) return e;
+  std::vector<ArchiveHeader> headers;
+  const int result =
+      LooksLikeArchive(fd) ? archive_reader_->ReadHeaders(fd, kArchiveHeaderLimit, headers) : kDosPathNotFound;
+  ::close(fd);
+  if (result != kDosOk) return result;
+  auto state = std::make_unique<ArchiveState>();
+  state->listing.Build(headers);
+  state->host_name = host;
+  archive_ = std::move(state);
+  return kDosOk;
+}
+
+int DosFiles::ChangeDirInArchive(const std::string& upper) {
+  std::string& folder = archive_->folder;
+  if (upper == ".") return kDosOk;
+  if (upper == "..") {
+    if (folder.empty()) {
+      archive_.reset();  // back in the directory that holds the archive
+    } else {
+      const size_t slash = folder.rfind('/');
+      folder.erase(slash == std::string::npos ? 0 : slash);
+    }
+    return kDosOk;
+  }
+  const ArchiveListing::Folder* here = archive_->listing.FolderAt(folder);
+  const ArchiveEntry* entry = here == nullptr ? nullptr : here->Find(upper);
+  if (entry == nullptr || !entry->directory) return kDosPathNotFound;
+  const std::string inner = folder.empty() ? entry->name : folder + "/" + entry->name;
+  if (archive_->listing.FolderAt(inner) == nullptr) return kDosPathNotFound;
+  folder = inner;
+  return kDosOk;
+}
+
+int DosFiles::FindInArchive(std::string upper, uint8_t search_attr, SearchRec& rec) {
+  const ArchiveListing::Folder* folder = archive_->listing.FolderAt(archive_->folder);
+  if (folder == nullptr) return kDosPathNotFound;
+  auto listing = std::make_shared<std::vector<SearchRec::Entry>>();
+  listing->reserve(folder->entries.size() + 2);
+  for (const char* dots : {".", ".."}) {
+    SearchRec::Entry e;
+    CopyName(e.name, dots);
+    e.attr = kAttrDirectory;
+    listing->push_back(e);
+  }
+  for (const ArchiveEntry& member : folder->entries) {
+    const std::string* dos = folder->names.DosNameOf(member.name);
+    if (dos == nullptr) continue;
+    SearchRec::Entry e;
+    CopyName(e.name, *dos);
+    e.attr = member.directory ? kAttrDirectory : kAttrArchive;
+    if (member.name[0] == '.') e.attr |= kAttrHidden;
+    e.size = Clamp32(static_cast<off_t>(std::min<uint64_t>(member.size, 0xFFFFFFFFu)));
+    listing->push_back(e);
+  }
+  std::sort(listing->begin() + 2, listing->end(), [](const SearchRec::Entry& a, const SearchRec::Entry& b) {
+    return std::strcmp(a.name.data(), b.name.data()) < 0;
+  });
+  rec.listing_ = std::move(listing);
+  rec.pattern_ = std::move(upper);
+  rec.search_attr_ = search_attr;
+  return FindNext(rec);
+}
+
+int DosFiles::ReadMember(const std::string& upper, std::unique_ptr<const std::vector<uint8_t>>& bytes) {
+  if (upper.empty()) return kDosFileNotFound;
+  const ArchiveListing::Folder* folder = archive_->listing.FolderAt(archive_->folder);
+  const ArchiveEntry* entry = folder == nullptr ? nullptr : folder->Find(upper);
+  if (entry == nullptr) return kDosFileNotFound;
+  if (entry->directory) return kDosAccessDenied;
+  // Refused on what the header claims, before anything is read.
+  if (entry->size > kArchiveMemberLimit || entry->encrypted) return kDosAccessDenied;
+  int fd = -1;
+  if (int e = OpenHostFile(archive_->host_name, fd)) return e == kDosAccessDenied ? e : kDosFileNotFound;
+  auto read = std::make_unique<std::vector<uint8_t>>();
+  const int result = archive_reader_->ReadData(fd, entry->header, entry->path, kArchiveMemberLimit, *read);
+  ::close(fd);
+  if (result != kDosOk) return result;
+  bytes = std::move(read);
   return kDosOk;
 }
 

@@ -11,6 +11,13 @@
 // the current directory except by changing directory one step at a time, as
 // DOS would.
 //
+// Once an archive reader is set, an archive (ZIP, LHA/LZH, RAR, 7z, tar,
+// tar.gz: by its extension, then its first bytes) is listed as a directory
+// and entered like one. Its
+// members are listed from memory and read into memory when opened; nothing
+// in an archive is ever written, and nothing of it reaches the host's file
+// system (see platform/archive.hpp).
+//
 // Every operation returns 0 or a DOS error number (kDos*). Files are RAII
 // handles, closed when they go out of scope, including when a ProgramExit
 // unwinds the program. A text file being written replaces its name whole, at
@@ -29,6 +36,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/archive.hpp"
 #include "platform/dos_names.hpp"
 
 namespace pc {
@@ -91,13 +99,13 @@ enum class DosOp { Find, ChDir, Open, Seek, Read, Close, Create, Write };
 
 class DosFiles;
 
-// What every open file has: the host file behind it, the DOS name it was
-// opened by, and the services it came from (whose injected faults it
-// answers to). Move-only; a handle still open when destroyed or assigned
-// over is closed, and the derived handles add what closing means to them.
+// What every open file has: the host file behind it (or, for a member of an
+// archive, its bytes in memory), the DOS name it was opened by, and the
+// services it came from (whose injected faults it answers to). Move-only; a handle still open when destroyed or
+// assigned over is closed, and the derived handles add what closing means to them.
 class FileHandle {
  public:
-  bool is_open() const { return fd_ >= 0; }
+  bool is_open() const { return fd_ >= 0 || memory_ != nullptr; }
   // The DOS name it was opened by, upper case.
   const std::string& name() const { return name_; }
 
@@ -113,10 +121,17 @@ class FileHandle {
   int Fault(DosOp op) const;
   // Closes the file: 0, or the DOS error of a failed close.
   int CloseFile();
+  // Reads what is there up to `size` bytes at the file position (0 at the
+  // end); `done` is how many arrived.
+  int ReadSome(void* into, size_t size, size_t& done);
+  int SizeNow(uint32_t& size) const;
+  int SeekTo(uint32_t position);
 
   int fd_ = -1;
   std::string name_;
   const DosFiles* owner_ = nullptr;
+  std::unique_ptr<const std::vector<uint8_t>> memory_;  // a member of an archive
+  size_t memory_pos_ = 0;
 };
 
 // A file open for reading as bytes. Move-only; closes itself.
@@ -212,8 +227,16 @@ class DosFiles {
   void Reset(const std::filesystem::path& start);
   void Reset();  // the process's current directory
 
-  // The host directory behind the current directory.
+  // The host directory behind the current directory; inside an archive,
+  // the directory that holds the archive.
   const std::filesystem::path& current_directory() const { return cwd_; }
+  // Whether the current directory is inside an archive.
+  bool in_archive() const { return archive_ != nullptr; }
+
+  // Lets archives be listed as directories and entered, read by `reader`
+  // (null: archives are plain files, as they are until this is called).
+  // Stays through Reset.
+  void SetArchiveReader(const ArchiveReader* reader);
 
   // ---- Directory search -------------------------------------------------
   // Searches the current directory. `pattern` is a name with wildcards; a
@@ -233,14 +256,18 @@ class DosFiles {
 
   // ---- Current directory -------------------------------------------------
   // `name` is an entry of the current directory, "." or "..". ".." of the
-  // host's root stays there. Fails with kDosPathNotFound when there is no
-  // such directory and kDosAccessDenied when it cannot be read or entered.
+  // host's root stays there; ".." of an archive's top leads back to the
+  // directory that holds it. Fails with kDosPathNotFound when there is no
+  // such directory and kDosAccessDenied when it cannot be read or entered
+  // (an archive that cannot be listed: damaged, or not an archive at all).
   int ChangeDir(std::string_view name);
 
   // ---- Files -------------------------------------------------------------
   // Opens an existing file of the current directory by its DOS name (its
   // alias included). Directories and entries with the system attribute (a
-  // FIFO, a device, a dangling link) are refused with kDosAccessDenied.
+  // FIFO, a device, a dangling link) are refused with kDosAccessDenied, and
+  // so are members of an archive that are larger than kArchiveMemberLimit
+  // or encrypted; a member's damaged data is kDosReadError.
   int OpenRead(std::string_view name, ByteFile& file);
   int OpenText(std::string_view name, TextReader& file);
   // Opens a text file for writing that replaces `name` at Close (see
@@ -253,6 +280,7 @@ class DosFiles {
   // valid 8.3 name (else kDosPathNotFound) and appears under that name in
   // upper case. The file written meanwhile is a hidden entry beside it
   // (".NAME.EXT.<process>-<n>.tmp"), so the directory must take new files.
+  // Inside an archive every name is refused with kDosAccessDenied.
   int CreateText(std::string_view name, TextWriter& file);
 
   // ---- Fault injection (tests) -------------------------------------------
@@ -281,11 +309,28 @@ class DosFiles {
   // once if it is not known yet), or "" with the DOS error in `error`.
   std::string HostNameOf(const std::string& upper, int& error);
   int OpenForReading(std::string_view name, DosOp op, int& fd, std::string& upper);
+  // Opens a host file of the current directory for reading; `host` is its
+  // host name. 0 or a DOS error.
+  int OpenHostFile(const std::string& host, int& fd);
+  // The member `upper` of the current folder of the archive, read whole.
+  int ReadMember(const std::string& upper, std::unique_ptr<const std::vector<uint8_t>>& bytes);
+  int FindInArchive(std::string upper, uint8_t search_attr, SearchRec& rec);
+  int ChangeDirInArchive(const std::string& upper);
+  int EnterArchive(const std::string& host);
   // Opens `name` for reading into a ByteFile or TextReader.
   template <typename File>
   int OpenInto(std::string_view name, File& file);
 
+  // The archive entered and the folder inside it ("" for its top).
+  struct ArchiveState {
+    std::string host_name;  // in cwd_
+    ArchiveListing listing;
+    std::string folder;
+  };
+
   std::filesystem::path cwd_;
+  std::unique_ptr<ArchiveState> archive_;
+  const ArchiveReader* archive_reader_ = nullptr;
   std::unordered_map<std::string, DosNameTable> names_;
   unsigned temp_serial_ = 0;  // tells apart the new files of this process
   struct Fault {

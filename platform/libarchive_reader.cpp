@@ -1,0 +1,114 @@
+#include "platform/libarchive_reader.hpp"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <unistd.h>
+
+#include <array>
+#include <memory>
+
+#include "platform/dos_files.hpp"
+
+namespace pc {
+namespace {
+
+struct ArchiveDeleter {
+  void operator()(struct archive* a) const { archive_read_free(a); }
+};
+using ArchivePtr = std::unique_ptr<struct archive, ArchiveDeleter>;
+
+// A reader for the formats packs came in and nothing more: every format
+// and filter enabled is code that a hostile file can reach. No filter that
+// runs an outside program. ZIP is read member by member from the front, as
+// its local headers go, rather than from the directory at its end: listing
+// then costs what the members listed cost, where the directory is read
+// whole first, a million members and all, every time the archive is opened.
+ArchivePtr OpenReader(int fd) {
+  ArchivePtr a(archive_read_new());
+  if (!a) return a;
+  archive_read_support_filter_gzip(a.get());
+  archive_read_support_format_zip_streamable(a.get());
+  archive_read_support_format_lha(a.get());
+  archive_read_support_format_rar(a.get());
+  archive_read_support_format_rar5(a.get());
+  archive_read_support_format_7zip(a.get());
+  archive_read_support_format_tar(a.get());
+  if (::lseek(fd, 0, SEEK_SET) != 0 || archive_read_open_fd(a.get(), fd, 64 * 1024) != ARCHIVE_OK) a.reset();
+  return a;
+}
+
+// The path a header gives, as bytes; null when it has none.
+const char* PathOf(struct archive_entry* entry) {
+  const char* path = archive_entry_pathname(entry);
+  return path != nullptr ? path : archive_entry_pathname_utf8(entry);
+}
+
+class Reader : public ArchiveReader {
+ public:
+  int ReadHeaders(int fd, size_t limit, std::vector<ArchiveHeader>& headers) const override {
+    headers.clear();
+    ArchivePtr a = OpenReader(fd);
+    if (!a) return kDosAccessDenied;
+    while (headers.size() < limit) {
+      struct archive_entry* entry = nullptr;
+      const int r = archive_read_next_header(a.get(), &entry);
+      if (r == ARCHIVE_EOF) break;
+      if (r != ARCHIVE_OK && r != ARCHIVE_WARN) {
+        // Not an archive we can read at all, or damaged from here on.
+        if (headers.empty()) return kDosAccessDenied;
+        break;
+      }
+      ArchiveHeader header;
+      if (const char* path = PathOf(entry)) header.path = path;
+      const mode_t type = archive_entry_filetype(entry);
+      header.directory = type == AE_IFDIR;
+      header.regular = type == AE_IFREG && archive_entry_hardlink(entry) == nullptr;
+      header.encrypted = archive_entry_is_data_encrypted(entry) != 0;
+      if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0) {
+        header.size = static_cast<uint64_t>(archive_entry_size(entry));
+      }
+      headers.push_back(std::move(header));
+    }
+    return kDosOk;
+  }
+
+  int ReadData(int fd, size_t index, const std::string& path, uint64_t limit,
+               std::vector<uint8_t>& bytes) const override {
+    bytes.clear();
+    ArchivePtr a = OpenReader(fd);
+    if (!a) return kDosFileNotFound;
+    struct archive_entry* header = nullptr;
+    for (size_t i = 0; i <= index; ++i) {
+      const int r = archive_read_next_header(a.get(), &header);
+      if (r != ARCHIVE_OK && r != ARCHIVE_WARN) return kDosFileNotFound;
+    }
+    const char* own_path = PathOf(header);
+    if (own_path == nullptr || path != own_path) return kDosFileNotFound;
+    if (archive_entry_is_data_encrypted(header)) return kDosAccessDenied;
+    // The size a header gives is a claim: what arrives is counted as well.
+    std::array<uint8_t, 64 * 1024> chunk;
+    for (;;) {
+      const la_ssize_t n = archive_read_data(a.get(), chunk.data(), chunk.size());
+      if (n == 0) break;
+      if (n < 0) return archive_entry_is_data_encrypted(header) ? kDosAccessDenied : kDosReadError;
+      if (bytes.size() + static_cast<uint64_t>(n) > limit) {
+        bytes.clear();
+        bytes.shrink_to_fit();
+        return kDosAccessDenied;
+      }
+      bytes.insert(bytes.end(), chunk.data(), chunk.data() + n);
+    }
+    return kDosOk;
+  }
+};
+
+}  // namespace
+
+const ArchiveReader& LibArchiveReader() {
+  static const Reader reader;
+  return reader;
+}
+
+void EnableArchives() { dos_files().SetArchiveReader(&LibArchiveReader()); }
+
+}  // namespace pc
