@@ -412,4 +412,105 @@ TEST_F(ArchiveFilesTest, DamagedAndHostileArchivesHurtNothing) {
   }
 }
 
+// ---- The viewer inside a pack ---------------------------------------------------------
+
+// Runs the viewer headless in `dir` with `keys`, its screens into `dumps`.
+Outcome RunViewerIn(const fs::path& dir, const fs::path& dumps, const std::string& keys) {
+  fs::create_directories(dumps);
+  return RunHeadlessProgram(
+      "viewer", dir, {"CORVANTH_DUMP_DIR=" + dumps.string(), "CORVANTH_KEYS=" + keys, "CORVANTH_DATE=1994-06-01"},
+      dumps / "stderr.txt");
+}
+
+std::string Row(const fs::path& snap, int row) {
+  std::string text = ReadFile(snap.string() + ".txt");
+  size_t at = 0;
+  for (int r = 1; r < row && at != std::string::npos; ++r) at = text.find('\n', at) + 1;
+  return text.substr(at, text.find('\n', at) - at);
+}
+
+class ViewerInArchiveTest : public ::testing::Test {
+ protected:
+  void SetUp() override { root_ = test_files::FreshDir("viewer-archives"); }
+  void TearDown() override { fs::remove_all(root_); }
+  fs::path root_;
+};
+
+// The same pack unpacked and packed: every display of a member is the
+// display of the file, in each view mode, and a RIP member in a folder.
+TEST_F(ViewerInArchiveTest, APackShowsAsItsUnpackedFilesWould) {
+  const fs::path demo = fs::path(CORVANTH_SOURCE_DIR) / "demo";
+  std::vector<Member> members;
+  for (const char* name : {"CORVLOGO.ANS", "CRVMEMB.ANS", "FILE_ID.DIZ"}) {
+    members.push_back({name, ReadFile(demo / name)});
+  }
+  members.push_back({"RIP/DUSKRAVN.RIP", ReadFile(demo / "DUSKRAVN.RIP")});
+  const fs::path plain = root_ / "plain", packed = root_ / "packed";
+  fs::create_directories(plain / "RIP");
+  fs::create_directories(packed);
+  for (const Member& m : members) std::ofstream(plain / m.path, std::ios::binary) << m.data;
+  std::ofstream(packed / "Pack 1994-06.zip", std::ios::binary) << MakeArchive("zip", "", members);
+  const auto before = Snapshot(packed);
+
+  // ".", "..", RIP, CORVLOGO.ANS, CRVMEMB.ANS: the logo in the three modes,
+  // the 80x50 piece, then into RIP for its picture and back up.
+  const std::string shows = "Down Down Down Enter snap=logo25 X V Enter snap=logo50 X V Enter snap=logomini X V "
+                            "Down Enter snap=memb X Up Up Enter Down Down Enter snap=rip X Up Enter snap=top ";
+  const Outcome host = RunViewerIn(plain, root_ / "host", shows + "Esc");
+  ASSERT_EQ(host.status, 0) << host.stderr_text;
+  const Outcome archive = RunViewerIn(packed, root_ / "archive",
+                                      "Down Down snap=outside Enter snap=inside " + shows + "Down Enter snap=out Esc");
+  ASSERT_EQ(archive.status, 0) << archive.stderr_text;
+
+  for (const char* snap : {"logo25", "logo50", "logomini", "memb", "rip", "top"}) {
+    for (const char* ext : {".txt", ".attr", ".png"}) {
+      const std::string a = ReadFile(root_ / "host" / (std::string(snap) + ext));
+      EXPECT_FALSE(a.empty() && std::string(ext) != ".attr") << snap << ext;
+      EXPECT_EQ(ReadFile(root_ / "archive" / (std::string(snap) + ext)), a) << snap << ext;
+    }
+  }
+  const fs::path dumps = root_ / "archive";
+  EXPECT_EQ(Row(dumps / "outside", 14).substr(0, 40), Row(dumps / "out", 14).substr(0, 40));
+  EXPECT_NE(Row(dumps / "outside", 14).find("PACK19~1.ZIP"), std::string::npos) << Row(dumps / "outside", 14);
+  EXPECT_NE(Row(dumps / "outside", 14).find("<Directory>"), std::string::npos);
+  EXPECT_NE(Row(dumps / "inside", 14).find("RIP "), std::string::npos) << Row(dumps / "inside", 14);
+  EXPECT_NE(Row(dumps / "inside", 15).find("CORVLOGO.ANS"), std::string::npos) << Row(dumps / "inside", 15);
+  EXPECT_EQ(Snapshot(packed), before) << "nothing is written beside the pack";
+}
+
+// The first half: its directory, at the end, is gone.
+std::string Truncated(const std::string& bytes) { return bytes.substr(0, bytes.size() / 2); }
+
+struct ViewerBadCase {
+  const char* name;
+  std::string bytes;
+  const char* keys;
+  const char* message;  // the first row of the screen snapped as "result"
+};
+
+TEST_F(ViewerInArchiveTest, BadArchivesGiveTheBrowsersMessages) {
+  const ViewerBadCase cases[] = {
+      {"CORRUPT.ZIP", "PK\x03\x04" + std::string(300, '\x5A'), "Down Down Enter snap=result X Esc",
+       "Can't enter CORRUPT.ZIP..."},
+      {"CUT.7Z", Truncated(MakeArchive("7zip", "", kPack)), "Down Down Enter snap=result X Esc",
+       "Can't enter CUT.7Z..."},
+      {"HUGE.TAR", TarHeaderClaiming("HUGE.ANS", 4ull << 30), "Down Down Enter Down Down Enter snap=result X Esc",
+       "Can't locate HUGE.ANS..."},
+      {"SECRET.ZIP", Encrypted(), "Down Down Enter Down Down Enter snap=result X Esc", "Can't locate SECRET.ANS..."},
+  };
+  for (const ViewerBadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = root_ / c.name / "art", dumps = root_ / c.name / "dumps";
+    fs::create_directories(dir);
+    std::ofstream(dir / c.name, std::ios::binary) << c.bytes;
+    const auto before = Snapshot(dir);
+    const Outcome run = RunViewerIn(dir, dumps, c.keys);
+    EXPECT_EQ(run.status, 0) << run.stderr_text;
+    std::string first = Row(dumps / "result", 1);
+    first.erase(first.find_last_not_of(' ') + 1);
+    EXPECT_EQ(first, c.message);
+    EXPECT_EQ(Snapshot(dir), before);
+  }
+}
+
 }  // namespace
