@@ -52,13 +52,15 @@ class ArchiveReader {
   // Reads up to `limit` headers of the archive open at `fd` (a regular
   // file), in order. 0, or a DOS error when not even the first header can
   // be read; a damaged header after the first ends the list there.
-  virtual int ReadHeaders(int fd, size_t limit, std::vector<ArchiveHeader>& headers) const = 0;
+  virtual int ReadHeaders(int fd, size_t limit, std::vector<ArchiveHeader>& headers) = 0;
   // Reads the data of header number `index` (from 0), which must still have
   // the path `path`: 0; kDosFileNotFound when the archive no longer holds
   // it there; kDosAccessDenied when it cannot be decrypted or holds more
   // than `limit` bytes (reading stops there); kDosReadError for damaged data.
-  virtual int ReadData(int fd, size_t index, const std::string& path, uint64_t limit,
-                       std::vector<uint8_t>& bytes) const = 0;
+  // A reader may keep the archive open between reads (see Forget).
+  virtual int ReadData(int fd, size_t index, const std::string& path, uint64_t limit, std::vector<uint8_t>& bytes) = 0;
+  // Lets go of whatever it keeps open: the archive was left.
+  virtual void Forget() {}
 };
 
 // One entry of a folder inside an archive.

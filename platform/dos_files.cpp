@@ -376,7 +376,7 @@ void DosFiles::Reset(const std::filesystem::path& start) {
   // that parent_path() is the parent.
   if (!p.has_filename() && p.has_relative_path()) p = p.parent_path();
   cwd_ = p;
-  archive_.reset();
+  LeaveArchive();
   names_.clear();
 }
 
@@ -688,9 +688,14 @@ int DosFiles::CreateText(std::string_view name, TextWriter& file) {
 
 // ---- Archives ---------------------------------------------------------------
 
-void DosFiles::SetArchiveReader(const ArchiveReader* reader) {
+void DosFiles::SetArchiveReader(ArchiveReader* reader) {
+  LeaveArchive();
   archive_reader_ = reader;
-  if (reader == nullptr) archive_.reset();
+}
+
+void DosFiles::LeaveArchive() {
+  if (archive_reader_ != nullptr) archive_reader_->Forget();
+  archive_.reset();
 }
 
 int DosFiles::EnterArchive(const std::string& host) {
@@ -703,6 +708,7 @@ int DosFiles::EnterArchive(const std::string& host) {
   if (result != kDosOk) return result;
   auto state = std::make_unique<ArchiveState>();
   state->listing.Build(headers);
+  archive_reader_->Forget();
   state->host_name = host;
   archive_ = std::move(state);
   return kDosOk;
@@ -713,7 +719,7 @@ int DosFiles::ChangeDirInArchive(const std::string& upper) {
   if (upper == ".") return kDosOk;
   if (upper == "..") {
     if (folder.empty()) {
-      archive_.reset();  // back in the directory that holds the archive
+      LeaveArchive();  // back in the directory that holds the archive
     } else {
       const size_t slash = folder.rfind('/');
       folder.erase(slash == std::string::npos ? 0 : slash);

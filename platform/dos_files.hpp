@@ -236,7 +236,7 @@ class DosFiles {
   // Lets archives be listed as directories and entered, read by `reader`
   // (null: archives are plain files, as they are until this is called).
   // Stays through Reset.
-  void SetArchiveReader(const ArchiveReader* reader);
+  void SetArchiveReader(ArchiveReader* reader);
 
   // ---- Directory search -------------------------------------------------
   // Searches the current directory. `pattern` is a name with wildcards; a
@@ -317,6 +317,8 @@ class DosFiles {
   int FindInArchive(std::string upper, uint8_t search_attr, SearchRec& rec);
   int ChangeDirInArchive(const std::string& upper);
   int EnterArchive(const std::string& host);
+  // Back on the host; the reader lets go of the archive.
+  void LeaveArchive();
   // Opens `name` for reading into a ByteFile or TextReader.
   template <typename File>
   int OpenInto(std::string_view name, File& file);
@@ -330,7 +332,7 @@ class DosFiles {
 
   std::filesystem::path cwd_;
   std::unique_ptr<ArchiveState> archive_;
-  const ArchiveReader* archive_reader_ = nullptr;
+  ArchiveReader* archive_reader_ = nullptr;
   std::unordered_map<std::string, DosNameTable> names_;
   unsigned temp_serial_ = 0;  // tells apart the new files of this process
   struct Fault {

@@ -2,6 +2,8 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -45,7 +47,15 @@ const char* PathOf(struct archive_entry* entry) {
 
 class Reader : public ArchiveReader {
  public:
-  int ReadHeaders(int fd, size_t limit, std::vector<ArchiveHeader>& headers) const override {
+  ~Reader() override { Forget(); }
+
+  void Forget() override {
+    cursor_.archive.reset();
+    if (cursor_.fd >= 0) ::close(cursor_.fd);
+    cursor_ = Cursor{};
+  }
+
+  int ReadHeaders(int fd, size_t limit, std::vector<ArchiveHeader>& headers) override {
     headers.clear();
     ArchivePtr a = OpenReader(fd);
     if (!a) return kDosAccessDenied;
@@ -72,23 +82,57 @@ class Reader : public ArchiveReader {
     return kDosOk;
   }
 
-  int ReadData(int fd, size_t index, const std::string& path, uint64_t limit,
-               std::vector<uint8_t>& bytes) const override {
+  int ReadData(int fd, size_t index, const std::string& path, uint64_t limit, std::vector<uint8_t>& bytes) override {
     bytes.clear();
-    ArchivePtr a = OpenReader(fd);
-    if (!a) return kDosFileNotFound;
-    struct archive_entry* header = nullptr;
-    for (size_t i = 0; i <= index; ++i) {
-      const int r = archive_read_next_header(a.get(), &header);
-      if (r != ARCHIVE_OK && r != ARCHIVE_WARN) return kDosFileNotFound;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return kDosFileNotFound;
+    // The catalogue opens members in name order, which is mostly the
+    // archive's own: going on from the last member read, rather than from
+    // the start each time, keeps a compressed tar from being unpacked once
+    // for every member.
+    const bool same_file = cursor_.archive && cursor_.dev == st.st_dev && cursor_.ino == st.st_ino &&
+                           cursor_.size == st.st_size && cursor_.mtime == st.st_mtim.tv_sec &&
+                           cursor_.mtime_ns == st.st_mtim.tv_nsec;
+    if (!same_file || cursor_.next > index) {
+      Forget();
+      cursor_.fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+      if (cursor_.fd < 0) return kDosFileNotFound;
+      cursor_.archive = OpenReader(cursor_.fd);
+      if (!cursor_.archive) {
+        Forget();
+        return kDosFileNotFound;
+      }
+      cursor_.dev = st.st_dev;
+      cursor_.ino = st.st_ino;
+      cursor_.size = st.st_size;
+      cursor_.mtime = st.st_mtim.tv_sec;
+      cursor_.mtime_ns = st.st_mtim.tv_nsec;
     }
+    struct archive* a = cursor_.archive.get();
+    struct archive_entry* header = nullptr;
+    for (; cursor_.next <= index; ++cursor_.next) {
+      const int r = archive_read_next_header(a, &header);
+      if (r != ARCHIVE_OK && r != ARCHIVE_WARN) {
+        Forget();
+        return kDosFileNotFound;
+      }
+    }
+    const int result = ReadCurrent(a, header, path, limit, bytes);
+    if (result != kDosOk) Forget();
+    return result;
+  }
+
+ private:
+  // The data of the header just read.
+  static int ReadCurrent(struct archive* a, struct archive_entry* header, const std::string& path, uint64_t limit,
+                         std::vector<uint8_t>& bytes) {
     const char* own_path = PathOf(header);
     if (own_path == nullptr || path != own_path) return kDosFileNotFound;
     if (archive_entry_is_data_encrypted(header)) return kDosAccessDenied;
     // The size a header gives is a claim: what arrives is counted as well.
     std::array<uint8_t, 64 * 1024> chunk;
     for (;;) {
-      const la_ssize_t n = archive_read_data(a.get(), chunk.data(), chunk.size());
+      const la_ssize_t n = archive_read_data(a, chunk.data(), chunk.size());
       if (n == 0) break;
       if (n < 0) return archive_entry_is_data_encrypted(header) ? kDosAccessDenied : kDosReadError;
       if (bytes.size() + static_cast<uint64_t>(n) > limit) {
@@ -100,12 +144,25 @@ class Reader : public ArchiveReader {
     }
     return kDosOk;
   }
+
+  // The archive last read from, kept open where the last member ended.
+  struct Cursor {
+    int fd = -1;
+    ArchivePtr archive;
+    size_t next = 0;  // the header the next read of a header gives
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    time_t mtime = 0;
+    long mtime_ns = 0;
+  };
+  Cursor cursor_;
 };
 
 }  // namespace
 
-const ArchiveReader& LibArchiveReader() {
-  static const Reader reader;
+ArchiveReader& LibArchiveReader() {
+  static Reader reader;
   return reader;
 }
 

@@ -8,7 +8,7 @@
 namespace pc {
 
 // Reads ZIP, LHA/LZH, RAR, 7z and tar (plain or gzip-compressed) archives.
-const ArchiveReader& LibArchiveReader();
+ArchiveReader& LibArchiveReader();
 
 // Lets this process's DOS file services look into archives.
 void EnableArchives();
