@@ -414,7 +414,9 @@ int DosFiles::ScanDirectory(const std::filesystem::path& dir, std::vector<HostEn
     auto [attr, size] = AttributesOf(name, info);
     if (archive_reader_ != nullptr && info != nullptr && S_ISREG(st.st_mode) && HasArchiveExtension(name) &&
         IsArchiveAt(dfd, name)) {
-      attr = static_cast<uint8_t>((attr & ~kAttrArchive) | kAttrDirectory);
+      // Never written through, an archive is a plain directory whatever
+      // its file's permissions (a pack copied from a CD is read-only).
+      attr = static_cast<uint8_t>((attr & kAttrHidden) | kAttrDirectory);
       size = 0;
     }
     raw.push_back({std::move(name), attr, size});

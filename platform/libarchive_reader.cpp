@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -13,6 +14,10 @@
 
 namespace pc {
 namespace {
+
+// Listing stops once members of unknown size have needed this much
+// unpacking to be counted.
+constexpr uint64_t kUnpackedWhileListing = 256u << 20;
 
 struct ArchiveDeleter {
   void operator()(struct archive* a) const { archive_read_free(a); }
@@ -59,6 +64,7 @@ class Reader : public ArchiveReader {
     headers.clear();
     ArchivePtr a = OpenReader(fd);
     if (!a) return kDosAccessDenied;
+    uint64_t unpacked = 0;
     while (headers.size() < limit) {
       struct archive_entry* entry = nullptr;
       const int r = archive_read_next_header(a.get(), &entry);
@@ -74,10 +80,20 @@ class Reader : public ArchiveReader {
       header.directory = type == AE_IFDIR;
       header.regular = type == AE_IFREG && archive_entry_hardlink(entry) == nullptr;
       header.encrypted = archive_entry_is_data_encrypted(entry) != 0;
-      if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0) {
-        header.size = static_cast<uint64_t>(archive_entry_size(entry));
+      bool go_on = true;
+      if (archive_entry_size_is_set(entry)) {
+        header.size = static_cast<uint64_t>(std::max<la_int64_t>(archive_entry_size(entry), 0));
+      } else if (header.regular && !header.encrypted) {
+        // A ZIP written as a stream tells the size only after the data, which
+        // reading on to the next header unpacks anyway: count it, so that the
+        // listing gives the size the catalogue reads titles by. A member past
+        // the limit, damaged data or too much unpacking in all ends the
+        // listing there.
+        header.size = CountData(a.get(), unpacked);
+        go_on = header.size <= kArchiveMemberLimit && unpacked <= kUnpackedWhileListing;
       }
       headers.push_back(std::move(header));
+      if (!go_on) break;
     }
     return kDosOk;
   }
@@ -123,6 +139,21 @@ class Reader : public ArchiveReader {
   }
 
  private:
+  // The bytes of the header just read, counted up to one past the member
+  // limit (more than the limit on damaged data too); added to `unpacked`.
+  static uint64_t CountData(struct archive* a, uint64_t& unpacked) {
+    std::array<uint8_t, 64 * 1024> chunk;
+    uint64_t count = 0;
+    while (count <= kArchiveMemberLimit) {
+      const la_ssize_t n = archive_read_data(a, chunk.data(), chunk.size());
+      if (n < 0) count = kArchiveMemberLimit + 1;
+      if (n <= 0) break;
+      count += static_cast<uint64_t>(n);
+    }
+    unpacked += count;
+    return count;
+  }
+
   // The data of the header just read.
   static int ReadCurrent(struct archive* a, struct archive_entry* header, const std::string& path, uint64_t limit,
                          std::vector<uint8_t>& bytes) {

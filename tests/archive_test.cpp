@@ -142,9 +142,10 @@ struct Member {
 };
 
 // An archive in `format` ("zip", "7zip", "ustar"), through `filter` ("" or
-// "gzip"), its members encrypted when `passphrase` is given.
+// "gzip"), its members encrypted when `passphrase` is given. `streamed`:
+// sizes are not known ahead, so a ZIP gives them after each member's data.
 std::string MakeArchive(const char* format, const char* filter, const std::vector<Member>& members,
-                        const char* passphrase = nullptr) {
+                        const char* passphrase = nullptr, bool streamed = false) {
   std::string out;
   struct archive* a = archive_write_new();
   EXPECT_EQ(archive_write_set_format_by_name(a, format), ARCHIVE_OK) << archive_error_string(a);
@@ -166,7 +167,7 @@ std::string MakeArchive(const char* format, const char* filter, const std::vecto
     archive_entry_set_pathname(e, m.path.c_str());
     archive_entry_set_filetype(e, m.directory ? AE_IFDIR : AE_IFREG);
     archive_entry_set_perm(e, m.directory ? 0755 : 0644);
-    archive_entry_set_size(e, static_cast<la_int64_t>(m.data.size()));
+    if (!streamed) archive_entry_set_size(e, static_cast<la_int64_t>(m.data.size()));
     archive_entry_set_mtime(e, 770000000, 0);
     EXPECT_EQ(archive_write_header(a, e), ARCHIVE_OK) << archive_error_string(a);
     if (!m.data.empty()) archive_write_data(a, m.data.data(), m.data.size());
@@ -261,16 +262,20 @@ struct FormatCase {
   const char* name;
   const char* format;
   const char* filter;
+  bool streamed = false;
 };
 
 TEST_F(ArchiveFilesTest, BrowsedAndReadLikeDirectoriesInEachFormat) {
-  const FormatCase formats[] = {
-      {"PACK.ZIP", "zip", ""}, {"PACK.7Z", "7zip", ""}, {"PACK.TAR", "ustar", ""}, {"pack.tar.gz", "ustar", "gzip"}};
+  const FormatCase formats[] = {{"PACK.ZIP", "zip", ""},
+                                {"PACK.7Z", "7zip", ""},
+                                {"PACK.TAR", "ustar", ""},
+                                {"pack.tar.gz", "ustar", "gzip"},
+                                {"STREAMED.ZIP", "zip", "", true}};
   for (const FormatCase& f : formats) {
     SCOPED_TRACE(f.name);
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    Put(f.name, MakeArchive(f.format, f.filter, kPack));
+    Put(f.name, MakeArchive(f.format, f.filter, kPack, nullptr, f.streamed));
     files_.Reset(dir_);
     const auto before = Snapshot(root_);
     const std::vector<std::string> host = List();
@@ -336,8 +341,11 @@ TEST_F(ArchiveFilesTest, PlainFilesUnlessArchiveAndReaderAgree) {
   Put("ZIPPED.ANS", zip);          // the bytes say archive, the name does not
   Put("EMPTY.ZIP", "");
   Put("REAL.ZIP", zip);
-  EXPECT_EQ(List(), (std::vector<std::string>{". 16 0", ".. 16 0", "EMPTY.ZIP 32 0", "NOTZIP.ZIP 32 9", "REAL.ZIP 16 0",
-                                              "ZIPPED.ANS 32 " + std::to_string(zip.size())}));
+  Put("FROMCD.ZIP", zip);
+  fs::permissions(dir_ / "FROMCD.ZIP", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_EQ(List(),
+            (std::vector<std::string>{". 16 0", ".. 16 0", "EMPTY.ZIP 32 0", "FROMCD.ZIP 16 0", "NOTZIP.ZIP 32 9",
+                                      "REAL.ZIP 16 0", "ZIPPED.ANS 32 " + std::to_string(zip.size())}));
   EXPECT_EQ(files_.ChangeDir("NOTZIP.ZIP"), pc::kDosPathNotFound);
   // Without a reader an archive is the file it is.
   files_.SetArchiveReader(nullptr);
@@ -378,6 +386,10 @@ TEST_F(ArchiveFilesTest, DamagedAndHostileArchivesHurtNothing) {
       {"a member claiming 5 GiB", TarHeaderClaiming("HUGE.ANS", 5ull << 30), 0, 3, "HUGE.ANS", pc::kDosAccessDenied},
       {"a member just over the limit", TarHeaderClaiming("BIG.ANS", pc::kArchiveMemberLimit + 1), 0, 3, "BIG.ANS",
        pc::kDosAccessDenied},
+      {"a member of unknown size past the limit",
+       MakeArchive("zip", "", {{"BIG.ANS", std::string(pc::kArchiveMemberLimit + 1, '\0')}, {"NEXT.ANS", "x"}}, nullptr,
+                   true),
+       0, 3, "BIG.ANS", pc::kDosAccessDenied},
       {"more members than are listed", ManyMembers(5000), 0, 2 + pc::kArchiveHeaderLimit, "F4095.ANS", 0},
       {"paths that climb or start at the root",
        MakeArchive("ustar", "", {{"../../ESCAPED.ANS", "x"}, {"/tmp/ROOTED.ANS", "y"}, {"OK.ANS", "z"}}), 0, 4,
