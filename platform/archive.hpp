@@ -42,7 +42,7 @@ struct ArchiveHeader {
   bool directory = false;
   bool regular = false;  // a file of its own bytes (not a link or device)
   bool encrypted = false;
-  uint64_t size = 0;  // as claimed; 0 when unknown
+  uint64_t size = 0;  // as claimed, or as counted where the archive gives none
 };
 
 // Reads archives for the DOS file services.
