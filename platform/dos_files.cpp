@@ -14,45 +14,6 @@
 namespace pc {
 namespace {
 
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = UpperAscii(c);
-  return out;
-}
-
-// Characters FAT accepts in a short name (after upper-casing). Bytes above
-// 127 are left out on purpose: host names are UTF-8, not a DOS code page.
-bool IsDosNameChar(char c) {
-  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
-  return std::string_view("!#$%&'()-@^_`{}~").find(c) != std::string_view::npos;
-}
-
-// A name with a drive or directory part; programs get no way to name
-// anything outside the current directory.
-bool HasPathPart(std::string_view name) { return name.find_first_of("/\\:") != std::string_view::npos; }
-
-// Splits at the last "." into name and extension.
-std::pair<std::string_view, std::string_view> SplitName(std::string_view s) {
-  size_t dot = s.rfind('.');
-  if (dot == std::string_view::npos) return {s, {}};
-  return {s.substr(0, dot), s.substr(dot + 1)};
-}
-
-// One part of a wildcard match; both sides are blank-padded to `width`.
-bool MatchPart(std::string_view pattern, std::string_view name, size_t width) {
-  for (size_t i = 0; i < pattern.size(); ++i) {
-    char p = UpperAscii(pattern[i]);
-    if (p == '*') return true;
-    if (i >= width) return false;
-    char c = i < name.size() ? UpperAscii(name[i]) : ' ';
-    if (p != '?' && p != c) return false;
-  }
-  // The pattern's padding blanks must meet the name's padding.
-  return name.size() <= pattern.size();
-}
-
 uint32_t Clamp32(off_t size) {
   if (size <= 0) return 0;
   return static_cast<uint64_t>(size) > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(size);
@@ -78,6 +39,17 @@ std::pair<uint8_t, uint32_t> AttributesOf(const std::string& host_name, const st
   if (st != nullptr && (st->st_mode & S_IWUSR) == 0) attr |= kAttrReadOnly;
   if (!host_name.empty() && host_name[0] == '.') attr |= kAttrHidden;
   return {attr, size};
+}
+
+// Whether the regular file `name` in the directory `dfd` starts like an
+// archive. Non-blocking, so that an entry swapped for a FIFO cannot hang.
+bool IsArchiveAt(int dfd, const std::string& name) {
+  const int fd = ::openat(dfd, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  const bool archive = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && LooksLikeArchive(fd);
+  ::close(fd);
+  return archive;
 }
 
 void CopyName(std::array<char, 13>& to, std::string_view from) {
@@ -127,121 +99,130 @@ int DosErrorFromErrno(int err, IoContext context) {
   }
 }
 
-bool DosWildcardMatch(std::string_view pattern, std::string_view dos_name) {
-  auto [pat_name, pat_ext] = SplitName(pattern);
-  auto [name, ext] = SplitName(dos_name);
-  return MatchPart(pat_name, name, 8) && MatchPart(pat_ext, ext, 3);
-}
-
-bool IsValidDosName(std::string_view name) {
-  size_t dot = name.find('.');
-  std::string_view base = name.substr(0, dot);
-  std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
-  if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
-  if (dot != std::string_view::npos && ext.empty()) return false;
-  return std::all_of(base.begin(), base.end(), IsDosNameChar) && std::all_of(ext.begin(), ext.end(), IsDosNameChar);
-}
-
 size_t SearchRec::NameLength() const { return strnlen(name.data(), name.size()); }
 
-// ---- ByteFile ---------------------------------------------------------------
+// ---- FileHandle -------------------------------------------------------------
 
-ByteFile::ByteFile(ByteFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), name_(std::move(other.name_)), owner_(other.owner_) {}
+FileHandle::FileHandle(FileHandle&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      name_(std::move(other.name_)),
+      owner_(other.owner_),
+      memory_(std::move(other.memory_)),
+      memory_pos_(std::exchange(other.memory_pos_, 0)) {}
 
-ByteFile& ByteFile::operator=(ByteFile&& other) noexcept {
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = std::exchange(other.fd_, -1);
     name_ = std::move(other.name_);
     owner_ = other.owner_;
+    memory_ = std::move(other.memory_);
+    memory_pos_ = std::exchange(other.memory_pos_, 0);
   }
   return *this;
 }
 
-ByteFile::~ByteFile() {
+FileHandle::~FileHandle() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-int ByteFile::Size(uint32_t& size) const {
-  size = 0;
-  if (fd_ < 0) return kDosFileNotOpen;
+int FileHandle::Fault(DosOp op) const { return owner_->FaultFor(op, name_); }
+
+int FileHandle::CloseFile() {
+  if (memory_) {
+    memory_.reset();
+    memory_pos_ = 0;
+    return kDosOk;
+  }
+  const int rc = ::close(std::exchange(fd_, -1));
+  return rc == 0 ? kDosOk : DosErrorFromErrno(errno, IoContext::Read);
+}
+
+int FileHandle::ReadSome(void* into, size_t size, size_t& done) {
+  done = 0;
+  if (memory_) {
+    if (memory_pos_ < memory_->size()) {
+      done = std::min(size, memory_->size() - memory_pos_);
+      std::memcpy(into, memory_->data() + memory_pos_, done);
+      memory_pos_ += done;
+    }
+    return kDosOk;
+  }
+  const ssize_t n = RetryOnEintr([&] { return ::read(fd_, into, size); });
+  if (n < 0) return DosErrorFromErrno(errno, IoContext::Read);
+  done = static_cast<size_t>(n);
+  return kDosOk;
+}
+
+int FileHandle::SizeNow(uint32_t& size) const {
+  if (memory_) {
+    size = Clamp32(static_cast<off_t>(memory_->size()));
+    return kDosOk;
+  }
   struct stat st {};
   if (::fstat(fd_, &st) != 0) return DosErrorFromErrno(errno, IoContext::Read);
   size = Clamp32(st.st_size);
   return kDosOk;
 }
 
-int ByteFile::Seek(uint32_t position) {
-  if (fd_ < 0) return kDosFileNotOpen;
-  if (int e = owner_->FaultFor(DosOp::Seek, name_)) return e;
+int FileHandle::SeekTo(uint32_t position) {
+  if (memory_) {
+    memory_pos_ = position;
+    return kDosOk;
+  }
   if (::lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) return DosErrorFromErrno(errno, IoContext::Read);
   return kDosOk;
 }
 
+// ---- ByteFile ---------------------------------------------------------------
+
+int ByteFile::Size(uint32_t& size) const {
+  size = 0;
+  if (!is_open()) return kDosFileNotOpen;
+  return SizeNow(size);
+}
+
+int ByteFile::Seek(uint32_t position) {
+  if (!is_open()) return kDosFileNotOpen;
+  if (int e = Fault(DosOp::Seek)) return e;
+  return SeekTo(position);
+}
+
 int ByteFile::Read(std::span<uint8_t> buffer, size_t& done) {
   done = 0;
-  if (fd_ < 0) return kDosFileNotOpen;
-  if (int e = owner_->FaultFor(DosOp::Read, name_)) return e;
+  if (!is_open()) return kDosFileNotOpen;
+  if (int e = Fault(DosOp::Read)) return e;
   while (done < buffer.size()) {
-    ssize_t n = RetryOnEintr([&] { return ::read(fd_, buffer.data() + done, buffer.size() - done); });
-    if (n < 0) return DosErrorFromErrno(errno, IoContext::Read);
+    size_t n = 0;
+    if (int e = ReadSome(buffer.data() + done, buffer.size() - done, n)) return e;
     if (n == 0) break;
-    done += static_cast<size_t>(n);
+    done += n;
   }
   return kDosOk;
 }
 
 int ByteFile::Close() {
-  if (fd_ < 0) return kDosFileNotOpen;
-  int fault = owner_->FaultFor(DosOp::Close, name_);
-  int rc = ::close(std::exchange(fd_, -1));
-  if (fault) return fault;
-  return rc == 0 ? kDosOk : DosErrorFromErrno(errno, IoContext::Read);
+  if (!is_open()) return kDosFileNotOpen;
+  const int fault = Fault(DosOp::Close);
+  const int closed = CloseFile();
+  return fault ? fault : closed;
 }
 
 // ---- TextReader -------------------------------------------------------------
 
-TextReader::TextReader(TextReader&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      name_(std::move(other.name_)),
-      owner_(other.owner_),
-      buffer_(other.buffer_),
-      pos_(other.pos_),
-      fill_(other.fill_),
-      ended_(other.ended_) {}
-
-TextReader& TextReader::operator=(TextReader&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-    name_ = std::move(other.name_);
-    owner_ = other.owner_;
-    buffer_ = other.buffer_;
-    pos_ = other.pos_;
-    fill_ = other.fill_;
-    ended_ = other.ended_;
-  }
-  return *this;
-}
-
-TextReader::~TextReader() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 int TextReader::Fill() {
   if (pos_ < fill_ || ended_) return kDosOk;
-  ssize_t n = RetryOnEintr([&] { return ::read(fd_, buffer_.data(), buffer_.size()); });
-  if (n < 0) return DosErrorFromErrno(errno, IoContext::Read);
+  size_t n = 0;
+  if (int e = ReadSome(buffer_.data(), buffer_.size(), n)) return e;
   pos_ = 0;
-  fill_ = static_cast<size_t>(n);
+  fill_ = n;
   if (n == 0) ended_ = true;
   return kDosOk;
 }
 
 int TextReader::AtEnd(bool& at_end) {
   at_end = true;
-  if (fd_ < 0) return kDosFileNotOpen;
+  if (!is_open()) return kDosFileNotOpen;
   if (int e = Fill()) return e;
   if (!ended_ && buffer_[pos_] == 0x1A) {
     // Ctrl-Z ends a DOS text file; whatever follows is never read.
@@ -254,8 +235,8 @@ int TextReader::AtEnd(bool& at_end) {
 
 int TextReader::ReadLine(std::span<char> out, size_t& length) {
   length = 0;
-  if (fd_ < 0) return kDosFileNotOpen;
-  if (int e = owner_->FaultFor(DosOp::Read, name_)) return e;
+  if (!is_open()) return kDosFileNotOpen;
+  if (int e = Fault(DosOp::Read)) return e;
   for (;;) {
     if (int e = Fill()) return e;
     if (ended_) return kDosOk;
@@ -277,21 +258,18 @@ int TextReader::ReadLine(std::span<char> out, size_t& length) {
 }
 
 int TextReader::Close() {
-  if (fd_ < 0) return kDosFileNotOpen;
-  int fault = owner_->FaultFor(DosOp::Close, name_);
-  int rc = ::close(std::exchange(fd_, -1));
+  if (!is_open()) return kDosFileNotOpen;
+  const int fault = Fault(DosOp::Close);
+  const int closed = CloseFile();
   pos_ = fill_ = 0;
   ended_ = false;
-  if (fault) return fault;
-  return rc == 0 ? kDosOk : DosErrorFromErrno(errno, IoContext::Read);
+  return fault ? fault : closed;
 }
 
 // ---- TextWriter -------------------------------------------------------------
 
 TextWriter::TextWriter(TextWriter&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      name_(std::move(other.name_)),
-      owner_(other.owner_),
+    : FileHandle(std::move(other)),
       buffer_(other.buffer_),
       fill_(std::exchange(other.fill_, 0)),
       temp_path_(std::move(other.temp_path_)),
@@ -300,9 +278,7 @@ TextWriter::TextWriter(TextWriter&& other) noexcept
 TextWriter& TextWriter::operator=(TextWriter&& other) noexcept {
   if (this != &other) {
     Discard();
-    fd_ = std::exchange(other.fd_, -1);
-    name_ = std::move(other.name_);
-    owner_ = other.owner_;
+    FileHandle::operator=(std::move(other));
     buffer_ = other.buffer_;
     fill_ = std::exchange(other.fill_, 0);
     temp_path_ = std::move(other.temp_path_);
@@ -343,7 +319,7 @@ int TextWriter::Flush() {
 
 int TextWriter::Write(std::string_view bytes) {
   if (fd_ < 0) return kDosFileNotOpen;
-  if (int e = owner_->FaultFor(DosOp::Write, name_)) return e;
+  if (int e = Fault(DosOp::Write)) return e;
   while (!bytes.empty()) {
     if (fill_ == buffer_.size()) {
       if (int e = Flush()) return e;
@@ -363,7 +339,7 @@ int TextWriter::WriteLine(std::string_view bytes) {
 
 int TextWriter::Close() {
   if (fd_ < 0) return kDosFileNotOpen;
-  int result = owner_->FaultFor(DosOp::Close, name_);
+  int result = Fault(DosOp::Close);
   const int flushed = Flush();
   if (result == kDosOk) result = flushed;
   // On the disk before it takes the name, so that a crash just after the
@@ -400,68 +376,13 @@ void DosFiles::Reset(const std::filesystem::path& start) {
   // that parent_path() is the parent.
   if (!p.has_filename() && p.has_relative_path()) p = p.parent_path();
   cwd_ = p;
-  maps_.clear();
+  LeaveArchive();
+  names_.clear();
 }
 
-DosFiles::NameMap& DosFiles::MapOf(const std::filesystem::path& dir) { return maps_[dir.string()]; }
+DosNameTable& DosFiles::NamesOf(const std::filesystem::path& dir) { return names_[dir.string()]; }
 
-void DosFiles::NameNewEntries(NameMap& map, std::vector<std::string> new_names) {
-  // Byte order, not readdir order, decides who gets a plain name and who gets
-  // which number, so the same directory looks the same on every host.
-  std::sort(new_names.begin(), new_names.end());
-  auto assign = [&map](const std::string& host, const std::string& dos) {
-    map.host_to_dos.emplace(host, dos);
-    map.dos_to_host.emplace(dos, host);
-  };
-  // Names that are already valid keep their own (upper-cased) name first,
-  // so an alias never takes a name a real file could have had.
-  std::vector<std::string> need_alias;
-  for (const std::string& host : new_names) {
-    std::string upper = Upper(host);
-    if (IsValidDosName(upper) && !map.dos_to_host.contains(upper)) {
-      assign(host, upper);
-    } else {
-      need_alias.push_back(host);
-    }
-  }
-  for (const std::string& host : need_alias) {
-    std::string cleaned;
-    for (size_t i = 0; i < host.size();) {
-      auto c = static_cast<unsigned char>(host[i++]);
-      if (c >= 0x80) {
-        // One "_" for a whole UTF-8 character.
-        while (i < host.size() && (static_cast<unsigned char>(host[i]) & 0xC0) == 0x80) ++i;
-        cleaned += '_';
-      } else if (c == ' ') {
-        continue;
-      } else if (c == '.' || IsDosNameChar(static_cast<char>(c))) {
-        cleaned += UpperAscii(static_cast<char>(c));
-      } else {
-        cleaned += '_';
-      }
-    }
-    size_t first = cleaned.find_first_not_of('.');
-    cleaned.erase(0, first == std::string::npos ? cleaned.size() : first);
-    size_t dot = cleaned.find('.');
-    std::string base = cleaned.substr(0, dot);
-    std::string ext = dot == std::string::npos ? std::string() : cleaned.substr(cleaned.rfind('.') + 1, 3);
-    if (base.empty()) base = "_";
-    int& next = map.next_alias[{base.substr(0, 6), ext}];
-    for (int n = std::max(next, 1);; ++n) {
-      std::string tag = "~" + std::to_string(n);
-      if (tag.size() > 7) break;  // a million aliases of one prefix: leave it unnamed
-      std::string alias = base.substr(0, std::min(base.size(), 8 - tag.size())) + tag;
-      if (!ext.empty()) alias += "." + ext;
-      if (!map.dos_to_host.contains(alias)) {
-        assign(host, alias);
-        next = n + 1;
-        break;
-      }
-    }
-  }
-}
-
-int DosFiles::ScanDirectory(const std::filesystem::path& dir, std::vector<HostEntry>& out, NameMap*& map) {
+int DosFiles::ScanDirectory(const std::filesystem::path& dir, std::vector<HostEntry>& out, DosNameTable*& names) {
   out.clear();
   DIR* d = ::opendir(dir.c_str());
   if (d == nullptr) return errno;
@@ -491,19 +412,26 @@ int DosFiles::ScanDirectory(const std::filesystem::path& dir, std::vector<HostEn
       info = nullptr;
     }
     auto [attr, size] = AttributesOf(name, info);
+    if (archive_reader_ != nullptr && info != nullptr && S_ISREG(st.st_mode) && HasArchiveExtension(name) &&
+        IsArchiveAt(dfd, name)) {
+      // Never written through, an archive is a plain directory whatever
+      // its file's permissions (a pack copied from a CD is read-only).
+      attr = static_cast<uint8_t>((attr & kAttrHidden) | kAttrDirectory);
+      size = 0;
+    }
     raw.push_back({std::move(name), attr, size});
   }
   ::closedir(d);
   if (error != 0) return error;
 
-  map = &MapOf(dir);
+  names = &NamesOf(dir);
   std::vector<std::string> new_names;
   for (const Raw& r : raw) {
-    if (!map->host_to_dos.contains(r.name)) new_names.push_back(r.name);
+    if (!names->Knows(r.name)) new_names.push_back(r.name);
   }
-  if (!new_names.empty()) NameNewEntries(*map, std::move(new_names));
+  if (!new_names.empty()) names->Add(std::move(new_names));
   for (Raw& r : raw) {
-    if (map->host_to_dos.contains(r.name)) out.push_back({std::move(r.name), r.attr, r.size});
+    if (names->Knows(r.name)) out.push_back({std::move(r.name), r.attr, r.size});
   }
   return 0;
 }
@@ -511,12 +439,11 @@ int DosFiles::ScanDirectory(const std::filesystem::path& dir, std::vector<HostEn
 std::string DosFiles::HostNameOf(const std::string& upper, int& error) {
   error = kDosOk;
   for (int attempt = 0; attempt < 2; ++attempt) {
-    NameMap& map = MapOf(cwd_);
-    if (auto it = map.dos_to_host.find(upper); it != map.dos_to_host.end()) return it->second;
+    if (const std::string* host = NamesOf(cwd_).NameOf(upper)) return *host;
     if (attempt == 0) {
       // Not seen yet (made since the last search, or never searched): look.
       std::vector<HostEntry> entries;
-      NameMap* scanned = nullptr;
+      DosNameTable* scanned = nullptr;
       if (int err = ScanDirectory(cwd_, entries, scanned)) {
         error = DosErrorFromErrno(err, IoContext::Directory);
         return {};
@@ -528,25 +455,33 @@ std::string DosFiles::HostNameOf(const std::string& upper, int& error) {
 }
 
 int DosFiles::DosNameOf(std::string_view host_name, std::string& dos_name) {
+  if (archive_) {
+    const ArchiveListing::Folder* folder = archive_->listing.FolderAt(archive_->folder);
+    const std::string* dos = folder == nullptr ? nullptr : folder->names.DosNameOf(std::string(host_name));
+    if (dos == nullptr) return kDosFileNotFound;
+    dos_name = *dos;
+    return kDosOk;
+  }
   std::vector<HostEntry> entries;
-  NameMap* map = nullptr;
-  if (int err = ScanDirectory(cwd_, entries, map)) return DosErrorFromErrno(err, IoContext::Directory);
-  const auto it = map->host_to_dos.find(std::string(host_name));
-  if (it == map->host_to_dos.end()) return kDosFileNotFound;
-  dos_name = it->second;
+  DosNameTable* names = nullptr;
+  if (int err = ScanDirectory(cwd_, entries, names)) return DosErrorFromErrno(err, IoContext::Directory);
+  const std::string* dos = names->DosNameOf(std::string(host_name));
+  if (dos == nullptr) return kDosFileNotFound;
+  dos_name = *dos;
   return kDosOk;
 }
 
 int DosFiles::FindFirst(std::string_view pattern, uint8_t search_attr, SearchRec& rec) {
   rec.listing_.reset();
   rec.next_ = 0;
-  std::string upper = Upper(pattern);
+  std::string upper = DosUpper(pattern);
   if (int e = FaultFor(DosOp::Find, upper)) return e;
   if (HasPathPart(upper)) return kDosPathNotFound;
+  if (archive_) return FindInArchive(std::move(upper), search_attr, rec);
 
   std::vector<HostEntry> entries;
-  NameMap* map = nullptr;
-  if (int err = ScanDirectory(cwd_, entries, map)) return DosErrorFromErrno(err, IoContext::Directory);
+  DosNameTable* names = nullptr;
+  if (int err = ScanDirectory(cwd_, entries, names)) return DosErrorFromErrno(err, IoContext::Directory);
 
   auto listing = std::make_shared<std::vector<SearchRec::Entry>>();
   listing->reserve(entries.size() + 2);
@@ -558,7 +493,7 @@ int DosFiles::FindFirst(std::string_view pattern, uint8_t search_attr, SearchRec
   }
   for (const HostEntry& h : entries) {
     SearchRec::Entry e;
-    CopyName(e.name, map->host_to_dos.at(h.host_name));
+    CopyName(e.name, *names->DosNameOf(h.host_name));
     e.attr = h.attr;
     e.size = h.size;
     listing->push_back(e);
@@ -595,9 +530,10 @@ int DosFiles::FindNext(SearchRec& rec) {
 }
 
 int DosFiles::ChangeDir(std::string_view name) {
-  std::string upper = Upper(name);
+  std::string upper = DosUpper(name);
   if (int e = FaultFor(DosOp::ChDir, upper)) return e;
   if (upper.empty() || HasPathPart(upper)) return kDosPathNotFound;
+  if (archive_) return ChangeDirInArchive(upper);
 
   std::filesystem::path target;
   if (upper == ".") {
@@ -612,6 +548,9 @@ int DosFiles::ChangeDir(std::string_view name) {
   }
   struct stat st {};
   if (::stat(target.c_str(), &st) != 0) return DosErrorFromErrno(errno, IoContext::Directory);
+  if (archive_reader_ != nullptr && S_ISREG(st.st_mode) && HasArchiveExtension(target.filename().string())) {
+    return EnterArchive(target.filename().string());
+  }
   if (!S_ISDIR(st.st_mode)) return kDosPathNotFound;
   // A directory that could be entered but not listed would leave the
   // program stranded with searches that fail; refuse it up front.
@@ -625,15 +564,19 @@ int DosFiles::ChangeDir(std::string_view name) {
 
 int DosFiles::OpenForReading(std::string_view name, DosOp op, int& fd, std::string& upper) {
   fd = -1;
-  upper = Upper(name);
+  upper = DosUpper(name);
   if (int e = FaultFor(op, upper)) return e;
   if (HasPathPart(upper)) return kDosPathNotFound;
   if (upper.empty()) return kDosFileNotFound;
   int error = kDosOk;
   std::string host = HostNameOf(upper, error);
   if (host.empty()) return error;
-  std::filesystem::path path = cwd_ / host;
+  return OpenHostFile(host, fd);
+}
 
+int DosFiles::OpenHostFile(const std::string& host, int& fd) {
+  fd = -1;
+  const std::filesystem::path path = cwd_ / host;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
     int err = errno;
@@ -656,10 +599,20 @@ int DosFiles::OpenForReading(std::string_view name, DosOp op, int& fd, std::stri
 
 template <typename File>
 int DosFiles::OpenInto(std::string_view name, File& file) {
+  File opened;
+  if (archive_) {
+    std::string upper = DosUpper(name);
+    if (int e = FaultFor(DosOp::Open, upper)) return e;
+    if (HasPathPart(upper)) return kDosPathNotFound;
+    if (int e = ReadMember(upper, opened.memory_)) return e;
+    opened.name_ = std::move(upper);
+    opened.owner_ = this;
+    file = std::move(opened);
+    return kDosOk;
+  }
   int fd = -1;
   std::string upper;
   if (int e = OpenForReading(name, DosOp::Open, fd, upper)) return e;
-  File opened;
   opened.fd_ = fd;
   opened.name_ = std::move(upper);
   opened.owner_ = this;
@@ -672,9 +625,11 @@ int DosFiles::OpenRead(std::string_view name, ByteFile& file) { return OpenInto(
 int DosFiles::OpenText(std::string_view name, TextReader& file) { return OpenInto(name, file); }
 
 int DosFiles::CreateText(std::string_view name, TextWriter& file) {
-  std::string upper = Upper(name);
+  std::string upper = DosUpper(name);
   if (int e = FaultFor(DosOp::Create, upper)) return e;
   if (upper.empty() || HasPathPart(upper)) return kDosPathNotFound;
+  // An archive is only ever read.
+  if (archive_) return kDosAccessDenied;
 
   int error = kDosOk;
   std::string host = HostNameOf(upper, error);
@@ -733,8 +688,105 @@ int DosFiles::CreateText(std::string_view name, TextWriter& file) {
   return kDosOk;
 }
 
+// ---- Archives ---------------------------------------------------------------
+
+void DosFiles::SetArchiveReader(ArchiveReader* reader) {
+  LeaveArchive();
+  archive_reader_ = reader;
+}
+
+void DosFiles::LeaveArchive() {
+  if (archive_reader_ != nullptr) archive_reader_->Forget();
+  archive_.reset();
+}
+
+int DosFiles::EnterArchive(const std::string& host) {
+  int fd = -1;
+  if (int e = OpenHostFile(host, fd)) return e;
+  std::vector<ArchiveHeader> headers;
+  const int result =
+      LooksLikeArchive(fd) ? archive_reader_->ReadHeaders(fd, kArchiveHeaderLimit, headers) : kDosPathNotFound;
+  ::close(fd);
+  if (result != kDosOk) return result;
+  auto state = std::make_unique<ArchiveState>();
+  state->listing.Build(headers);
+  archive_reader_->Forget();
+  state->host_name = host;
+  archive_ = std::move(state);
+  return kDosOk;
+}
+
+int DosFiles::ChangeDirInArchive(const std::string& upper) {
+  std::string& folder = archive_->folder;
+  if (upper == ".") return kDosOk;
+  if (upper == "..") {
+    if (folder.empty()) {
+      LeaveArchive();  // back in the directory that holds the archive
+    } else {
+      const size_t slash = folder.rfind('/');
+      folder.erase(slash == std::string::npos ? 0 : slash);
+    }
+    return kDosOk;
+  }
+  const ArchiveListing::Folder* here = archive_->listing.FolderAt(folder);
+  const ArchiveEntry* entry = here == nullptr ? nullptr : here->Find(upper);
+  if (entry == nullptr || !entry->directory) return kDosPathNotFound;
+  const std::string inner = folder.empty() ? entry->name : folder + "/" + entry->name;
+  if (archive_->listing.FolderAt(inner) == nullptr) return kDosPathNotFound;
+  folder = inner;
+  return kDosOk;
+}
+
+int DosFiles::FindInArchive(std::string upper, uint8_t search_attr, SearchRec& rec) {
+  const ArchiveListing::Folder* folder = archive_->listing.FolderAt(archive_->folder);
+  if (folder == nullptr) return kDosPathNotFound;
+  auto listing = std::make_shared<std::vector<SearchRec::Entry>>();
+  listing->reserve(folder->entries.size() + 2);
+  for (const char* dots : {".", ".."}) {
+    SearchRec::Entry e;
+    CopyName(e.name, dots);
+    e.attr = kAttrDirectory;
+    listing->push_back(e);
+  }
+  for (const ArchiveEntry& member : folder->entries) {
+    const std::string* dos = folder->names.DosNameOf(member.name);
+    if (dos == nullptr) continue;
+    SearchRec::Entry e;
+    CopyName(e.name, *dos);
+    e.attr = member.directory ? kAttrDirectory : kAttrArchive;
+    if (member.name[0] == '.') e.attr |= kAttrHidden;
+    e.size = Clamp32(static_cast<off_t>(std::min<uint64_t>(member.size, 0xFFFFFFFFu)));
+    listing->push_back(e);
+  }
+  std::sort(listing->begin() + 2, listing->end(), [](const SearchRec::Entry& a, const SearchRec::Entry& b) {
+    return std::strcmp(a.name.data(), b.name.data()) < 0;
+  });
+  rec.listing_ = std::move(listing);
+  rec.pattern_ = std::move(upper);
+  rec.search_attr_ = search_attr;
+  return FindNext(rec);
+}
+
+int DosFiles::ReadMember(const std::string& upper, std::unique_ptr<const std::vector<uint8_t>>& bytes) {
+  if (upper.empty()) return kDosFileNotFound;
+  const ArchiveListing::Folder* folder = archive_->listing.FolderAt(archive_->folder);
+  const ArchiveEntry* entry = folder == nullptr ? nullptr : folder->Find(upper);
+  if (entry == nullptr) return kDosFileNotFound;
+  if (entry->directory) return kDosAccessDenied;
+  // Refused on what the header claims, before anything is read.
+  if (entry->size > kArchiveMemberLimit || entry->encrypted) return kDosAccessDenied;
+  int fd = -1;
+  if (int e = OpenHostFile(archive_->host_name, fd)) return e == kDosAccessDenied ? e : kDosFileNotFound;
+  auto read = std::make_unique<std::vector<uint8_t>>();
+  const int result = archive_reader_->ReadData(fd, entry->header, entry->path, kArchiveMemberLimit, *read);
+  ::close(fd);
+  if (result != kDosOk) return result;
+  bytes = std::move(read);
+  return kDosOk;
+}
+
 void DosFiles::InjectFault(DosOp op, std::string_view dos_name, int dos_error) {
-  faults_.push_back({op, Upper(dos_name), dos_error});
+  faults_.push_back({op, DosUpper(dos_name), dos_error});
 }
 
 void DosFiles::ClearFaults() { faults_.clear(); }

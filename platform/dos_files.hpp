@@ -11,6 +11,13 @@
 // the current directory except by changing directory one step at a time, as
 // DOS would.
 //
+// Once an archive reader is set, an archive (ZIP, LHA/LZH, RAR, 7z, tar,
+// tar.gz: by its extension, then its first bytes) is listed as a directory
+// and entered like one. Its
+// members are listed from memory and read into memory when opened; nothing
+// in an archive is ever written, and nothing of it reaches the host's file
+// system (see platform/archive.hpp).
+//
 // Every operation returns 0 or a DOS error number (kDos*). Files are RAII
 // handles, closed when they go out of scope, including when a ProgramExit
 // unwinds the program. A text file being written replaces its name whole, at
@@ -22,13 +29,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/archive.hpp"
+#include "platform/dos_names.hpp"
 
 namespace pc {
 
@@ -61,16 +70,6 @@ enum class IoContext { OpenFile, Directory, Read, Write };
 // depending on the direction, and so on.
 int DosErrorFromErrno(int err, IoContext context);
 
-// DOS wildcard matching on 8.3 names: name and extension are split at the
-// last "." and compared separately, blank-padded to 8 and 3; "?" matches any
-// character or the padding, "*" ends its part with success. Case-insensitive.
-bool DosWildcardMatch(std::string_view pattern, std::string_view dos_name);
-
-// True for "NAME" or "NAME.EXT" with 1-8 and 1-3 characters that FAT allows
-// in a short name (letters, digits and ! # $ % & ' ( ) - @ ^ _ ` { } ~).
-// Lower-case letters count as valid (they are upper-cased on the way in).
-bool IsValidDosName(std::string_view name);
-
 // One result of a directory search, as the search record (DTA) holds it.
 struct SearchRec {
   uint8_t attr = 0;
@@ -100,17 +99,47 @@ enum class DosOp { Find, ChDir, Open, Seek, Read, Close, Create, Write };
 
 class DosFiles;
 
-// A file open for reading as bytes. Move-only; closes itself.
-class ByteFile {
+// What every open file has: the host file behind it (or, for a member of an
+// archive, its bytes in memory), the DOS name it was opened by, and the
+// services it came from (whose injected faults it answers to). Move-only; a handle still open when destroyed or
+// assigned over is closed, and the derived handles add what closing means to them.
+class FileHandle {
  public:
-  ByteFile() = default;
-  ByteFile(ByteFile&& other) noexcept;
-  ByteFile& operator=(ByteFile&& other) noexcept;
-  ~ByteFile();
-
-  bool is_open() const { return fd_ >= 0; }
+  bool is_open() const { return fd_ >= 0 || memory_ != nullptr; }
   // The DOS name it was opened by, upper case.
   const std::string& name() const { return name_; }
+
+ protected:
+  friend class DosFiles;
+  FileHandle() = default;
+  FileHandle(FileHandle&& other) noexcept;
+  // Closes this handle's file, then takes the other's.
+  FileHandle& operator=(FileHandle&& other) noexcept;
+  ~FileHandle();
+
+  // The injected error for `op` on this file, or 0.
+  int Fault(DosOp op) const;
+  // Closes the file: 0, or the DOS error of a failed close.
+  int CloseFile();
+  // Reads what is there up to `size` bytes at the file position (0 at the
+  // end); `done` is how many arrived.
+  int ReadSome(void* into, size_t size, size_t& done);
+  int SizeNow(uint32_t& size) const;
+  int SeekTo(uint32_t position);
+
+  int fd_ = -1;
+  std::string name_;
+  const DosFiles* owner_ = nullptr;
+  std::unique_ptr<const std::vector<uint8_t>> memory_;  // a member of an archive
+  size_t memory_pos_ = 0;
+};
+
+// A file open for reading as bytes. Move-only; closes itself.
+class ByteFile : public FileHandle {
+ public:
+  ByteFile() = default;
+  ByteFile(ByteFile&&) noexcept = default;
+  ByteFile& operator=(ByteFile&&) noexcept = default;
 
   // The size now, clamped to 32 bits.
   int Size(uint32_t& size) const;
@@ -124,23 +153,16 @@ class ByteFile {
 
  private:
   friend class DosFiles;
-  int fd_ = -1;
-  std::string name_;
-  const DosFiles* owner_ = nullptr;
 };
 
 // A text file open for reading by lines. Move-only; closes itself.
 // A line ends at LF, CR LF or a lone CR; a Ctrl-Z byte ends the file, as in
 // DOS text files.
-class TextReader {
+class TextReader : public FileHandle {
  public:
   TextReader() = default;
-  TextReader(TextReader&& other) noexcept;
-  TextReader& operator=(TextReader&& other) noexcept;
-  ~TextReader();
-
-  bool is_open() const { return fd_ >= 0; }
-  const std::string& name() const { return name_; }
+  TextReader(TextReader&& other) noexcept = default;
+  TextReader& operator=(TextReader&& other) noexcept = default;
 
   // Whether the end of the text has been reached.
   int AtEnd(bool& at_end);
@@ -155,9 +177,6 @@ class TextReader {
   friend class DosFiles;
   // Makes a byte available unless the file has ended; 0 or an error number.
   int Fill();
-  int fd_ = -1;
-  std::string name_;
-  const DosFiles* owner_ = nullptr;
   std::array<char, 4096> buffer_{};
   size_t pos_ = 0, fill_ = 0;
   bool ended_ = false;
@@ -169,15 +188,12 @@ class TextReader {
 // any other way (Discard, destroyed, assigned over) the new file is removed.
 // Output is buffered, so a write error (a full disk) may surface at a later
 // write or at Close.
-class TextWriter {
+class TextWriter : public FileHandle {
  public:
   TextWriter() = default;
   TextWriter(TextWriter&& other) noexcept;
   TextWriter& operator=(TextWriter&& other) noexcept;
   ~TextWriter();
-
-  bool is_open() const { return fd_ >= 0; }
-  const std::string& name() const { return name_; }
 
   // The bytes as they are.
   int Write(std::string_view bytes);
@@ -194,9 +210,6 @@ class TextWriter {
  private:
   friend class DosFiles;
   int Flush();
-  int fd_ = -1;
-  std::string name_;
-  const DosFiles* owner_ = nullptr;
   std::array<char, 4096> buffer_{};
   size_t fill_ = 0;
   std::string temp_path_;    // the new file, written
@@ -214,8 +227,16 @@ class DosFiles {
   void Reset(const std::filesystem::path& start);
   void Reset();  // the process's current directory
 
-  // The host directory behind the current directory.
+  // The host directory behind the current directory; inside an archive,
+  // the directory that holds the archive.
   const std::filesystem::path& current_directory() const { return cwd_; }
+  // Whether the current directory is inside an archive.
+  bool in_archive() const { return archive_ != nullptr; }
+
+  // Lets archives be listed as directories and entered, read by `reader`
+  // (null: archives are plain files, as they are until this is called).
+  // Stays through Reset.
+  void SetArchiveReader(ArchiveReader* reader);
 
   // ---- Directory search -------------------------------------------------
   // Searches the current directory. `pattern` is a name with wildcards; a
@@ -235,14 +256,18 @@ class DosFiles {
 
   // ---- Current directory -------------------------------------------------
   // `name` is an entry of the current directory, "." or "..". ".." of the
-  // host's root stays there. Fails with kDosPathNotFound when there is no
-  // such directory and kDosAccessDenied when it cannot be read or entered.
+  // host's root stays there; ".." of an archive's top leads back to the
+  // directory that holds it. Fails with kDosPathNotFound when there is no
+  // such directory and kDosAccessDenied when it cannot be read or entered
+  // (an archive that cannot be listed: damaged, or not an archive at all).
   int ChangeDir(std::string_view name);
 
   // ---- Files -------------------------------------------------------------
   // Opens an existing file of the current directory by its DOS name (its
   // alias included). Directories and entries with the system attribute (a
-  // FIFO, a device, a dangling link) are refused with kDosAccessDenied.
+  // FIFO, a device, a dangling link) are refused with kDosAccessDenied, and
+  // so are members of an archive that are larger than kArchiveMemberLimit
+  // or encrypted; a member's damaged data is kDosReadError.
   int OpenRead(std::string_view name, ByteFile& file);
   int OpenText(std::string_view name, TextReader& file);
   // Opens a text file for writing that replaces `name` at Close (see
@@ -255,6 +280,7 @@ class DosFiles {
   // valid 8.3 name (else kDosPathNotFound) and appears under that name in
   // upper case. The file written meanwhile is a hidden entry beside it
   // (".NAME.EXT.<process>-<n>.tmp"), so the directory must take new files.
+  // Inside an archive every name is refused with kDosAccessDenied.
   int CreateText(std::string_view name, TextWriter& file);
 
   // ---- Fault injection (tests) -------------------------------------------
@@ -267,36 +293,47 @@ class DosFiles {
   int FaultFor(DosOp op, std::string_view upper_name) const;
 
  private:
-  // The DOS names of one host directory, kept for the whole run so that an
-  // alias means the same file every time it is seen.
-  struct NameMap {
-    std::unordered_map<std::string, std::string> host_to_dos;
-    std::unordered_map<std::string, std::string> dos_to_host;
-    // Next alias number to try per (prefix, extension).
-    std::map<std::pair<std::string, std::string>, int> next_alias;
-  };
   struct HostEntry {
     std::string host_name;
     uint8_t attr;
     uint32_t size;
   };
 
-  NameMap& MapOf(const std::filesystem::path& dir);
+  // The DOS names of a host directory, kept for the whole run so that an
+  // alias means the same file every time it is seen.
+  DosNameTable& NamesOf(const std::filesystem::path& dir);
   // Reads the host directory, names any new entries and returns every entry
   // with its attributes; an errno on failure.
-  int ScanDirectory(const std::filesystem::path& dir, std::vector<HostEntry>& out, NameMap*& map);
-  // Gives DOS names to host names that have none yet.
-  static void NameNewEntries(NameMap& map, std::vector<std::string> new_names);
+  int ScanDirectory(const std::filesystem::path& dir, std::vector<HostEntry>& out, DosNameTable*& names);
   // The host name behind DOS name `upper` in the current directory (rescanning
   // once if it is not known yet), or "" with the DOS error in `error`.
   std::string HostNameOf(const std::string& upper, int& error);
   int OpenForReading(std::string_view name, DosOp op, int& fd, std::string& upper);
+  // Opens a host file of the current directory for reading; `host` is its
+  // host name. 0 or a DOS error.
+  int OpenHostFile(const std::string& host, int& fd);
+  // The member `upper` of the current folder of the archive, read whole.
+  int ReadMember(const std::string& upper, std::unique_ptr<const std::vector<uint8_t>>& bytes);
+  int FindInArchive(std::string upper, uint8_t search_attr, SearchRec& rec);
+  int ChangeDirInArchive(const std::string& upper);
+  int EnterArchive(const std::string& host);
+  // Back on the host; the reader lets go of the archive.
+  void LeaveArchive();
   // Opens `name` for reading into a ByteFile or TextReader.
   template <typename File>
   int OpenInto(std::string_view name, File& file);
 
+  // The archive entered and the folder inside it ("" for its top).
+  struct ArchiveState {
+    std::string host_name;  // in cwd_
+    ArchiveListing listing;
+    std::string folder;
+  };
+
   std::filesystem::path cwd_;
-  std::unordered_map<std::string, NameMap> maps_;
+  std::unique_ptr<ArchiveState> archive_;
+  ArchiveReader* archive_reader_ = nullptr;
+  std::unordered_map<std::string, DosNameTable> names_;
   unsigned temp_serial_ = 0;  // tells apart the new files of this process
   struct Fault {
     DosOp op;

@@ -8,6 +8,7 @@
 #include "common/key_codes.hpp"
 #include "common/screens.hpp"
 #include "platform/dos_files.hpp"
+#include "platform/libarchive_reader.hpp"
 #include "platform/machine.hpp"
 #include "viewer/ansi_display.hpp"
 #include "viewer/april_fool.hpp"
@@ -238,6 +239,8 @@ void BrowserPass() {
 void ShowAtStart(std::string host_name) { StartFile = std::move(host_name); }
 
 void RunViewer() {
+  // Packs come as archives: they are browsed as directories.
+  pc::EnableArchives();
   InitConsole();
   Randomize();
   AprilFool();
