@@ -37,7 +37,9 @@ const pc::CommandLine pc::kCommandLine = {
     "[PATH]",
     R"(Browses the art files of a directory and shows them: ANSI art (.ANS, .CRV,
 .LIT) in 80x25, 80x50 or a 640x200 miniature, RIP art (.RIP) on a 640x350
-screen, with titles and authors from the files' info trailers.
+screen, with titles and authors from the files' info trailers or SAUCE
+records. Archives (ZIP, LHA, RAR, 7z, tar) are listed as directories and
+entered like them; nothing is unpacked to disk.
 
   PATH   a directory to browse (default: the current one), or an art file
          to show at once; the browser then opens on its directory with the
