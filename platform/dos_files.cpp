@@ -498,6 +498,12 @@ int DosFiles::FindFirst(std::string_view pattern, uint8_t search_attr, SearchRec
     e.size = h.size;
     listing->push_back(e);
   }
+  return StartSearch(std::move(listing), std::move(upper), search_attr, rec);
+}
+
+int DosFiles::StartSearch(std::shared_ptr<std::vector<SearchRec::Entry>> listing, std::string upper,
+                          uint8_t search_attr, SearchRec& rec) {
+  // "." and ".." stay first; the rest by name.
   std::sort(listing->begin() + 2, listing->end(), [](const SearchRec::Entry& a, const SearchRec::Entry& b) {
     return std::strcmp(a.name.data(), b.name.data()) < 0;
   });
@@ -758,13 +764,7 @@ int DosFiles::FindInArchive(std::string upper, uint8_t search_attr, SearchRec& r
     e.size = Clamp32(static_cast<off_t>(std::min<uint64_t>(member.size, 0xFFFFFFFFu)));
     listing->push_back(e);
   }
-  std::sort(listing->begin() + 2, listing->end(), [](const SearchRec::Entry& a, const SearchRec::Entry& b) {
-    return std::strcmp(a.name.data(), b.name.data()) < 0;
-  });
-  rec.listing_ = std::move(listing);
-  rec.pattern_ = std::move(upper);
-  rec.search_attr_ = search_attr;
-  return FindNext(rec);
+  return StartSearch(std::move(listing), std::move(upper), search_attr, rec);
 }
 
 int DosFiles::ReadMember(const std::string& upper, std::unique_ptr<const std::vector<uint8_t>>& bytes) {

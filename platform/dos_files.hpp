@@ -293,6 +293,9 @@ class DosFiles {
   int FaultFor(DosOp op, std::string_view upper_name) const;
 
  private:
+  // Sorts a directory's listing and hands its first match to `rec`.
+  int StartSearch(std::shared_ptr<std::vector<SearchRec::Entry>> listing, std::string upper, uint8_t search_attr,
+                  SearchRec& rec);
   struct HostEntry {
     std::string host_name;
     uint8_t attr;
