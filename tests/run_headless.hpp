@@ -76,6 +76,19 @@ inline int WaitForProgram(pid_t pid) {
   return ExitStatusOf(status);
 }
 
+// Waits at most `timeout_s` seconds: the exit status, -1 when a signal
+// ended the program, or -2 (and the program killed) when time ran out.
+inline int WaitForProgramWithin(pid_t pid, int timeout_s) {
+  for (int i = 0; i < timeout_s * 100; ++i) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    usleep(10'000);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return -2;
+}
+
 struct Outcome {
   int status = -1;
   std::string stderr_text;

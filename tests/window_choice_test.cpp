@@ -21,6 +21,7 @@
 #include <string>
 #include <thread>
 
+#include "run_headless.hpp"
 #include "test_files.hpp"
 
 namespace fs = std::filesystem;
@@ -59,18 +60,6 @@ pid_t Start(const std::string& display, int tty, const fs::path& errors) {
   const std::string bin = std::string(CORVANTH_BIN_DIR) + "/console_demo";
   execl(bin.c_str(), bin.c_str(), static_cast<char*>(nullptr));
   _exit(97);
-}
-
-// The exit status, or -2 (and the process killed) after `timeout_s`.
-int WaitFor(pid_t pid, int timeout_s) {
-  for (int i = 0; i < timeout_s * 100; ++i) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  return -2;
 }
 
 TEST(WindowChoiceTest, AnUnusableDisplayFallsBackToTheTerminalOrEndsWithOneLine) {
@@ -112,7 +101,7 @@ TEST(WindowChoiceTest, AnUnusableDisplayFallsBackToTheTerminalOrEndsWithOneLine)
     const Clock::time_point start = Clock::now();
     if (!c.terminal) {
       const pid_t pid = Start(display, -1, dir / "stderr.txt");
-      EXPECT_EQ(WaitFor(pid, 30), 2);
+      EXPECT_EQ(WaitForProgramWithin(pid, 30), 2);
       EXPECT_LT(Clock::now() - start, std::chrono::seconds(4));
       const std::string said = test_files::ReadFile(dir / "stderr.txt");
       EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
@@ -155,7 +144,7 @@ TEST(WindowChoiceTest, AnUnusableDisplayFallsBackToTheTerminalOrEndsWithOneLine)
       ASSERT_EQ(write(master, "Ada\r", 4), 4);
       EXPECT_TRUE(read_until("Press a key")) << output;
       ASSERT_EQ(write(master, "x", 1), 1);
-      EXPECT_EQ(WaitFor(pid, 30), 0);
+      EXPECT_EQ(WaitForProgramWithin(pid, 30), 0);
       close(master);
     }
     if (server >= 0) close(server);

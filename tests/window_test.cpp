@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "run_headless.hpp"
 #include "test_files.hpp"
 
 namespace fs = std::filesystem;
@@ -44,17 +45,6 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>
     _exit(97);
   }
   return pid;
-}
-
-int WaitFor(pid_t pid, int timeout_s) {
-  for (int i = 0; i < timeout_s * 100; ++i) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  return -2;
 }
 
 // The first line a shell command prints.
@@ -178,7 +168,7 @@ class WindowTest : public ::testing::Test {
     // The last key may end the program, so xdotool may find the window gone
     // when it sends that key's release: its status says nothing; the outcome
     // does.
-    WaitFor(Spawn(xdotool, {display_}, {}), 30);
+    WaitForProgramWithin(Spawn(xdotool, {display_}, {}), 30);
   }
 
   // The window's place and size on the X screen, as "X,Y WxH".
@@ -216,13 +206,13 @@ class WindowTest : public ::testing::Test {
   int RunInWindow(const std::string& program, const std::vector<std::string>& keys) {
     const pid_t pid = StartInWindow(program);
     Type(keys);
-    return WaitFor(pid, 30);
+    return WaitForProgramWithin(pid, 30);
   }
 
   int RunHeadless(const std::string& program, const std::string& script, const fs::path& out) {
     fs::create_directories(out);
     const std::string bin = std::string(CORVANTH_BIN_DIR) + "/" + program;
-    return WaitFor(
+    return WaitForProgramWithin(
         Spawn({bin}, {"CORVANTH_FRONTEND=headless", "CORVANTH_KEYS=" + script, "CORVANTH_DUMP_DIR=" + out.string()},
               out),
         30);
@@ -303,7 +293,7 @@ TEST_F(WindowFullScreenTest, AltEnterAndBackLeavesTheWindowAndPictureAsTheyWere)
   Type({"alt+Return"});
   ASSERT_TRUE(WaitForGeometry(before));
   Type({"A", "d", "a", "Return", "Escape"});
-  ASSERT_EQ(WaitFor(pid, 30), 0);
+  ASSERT_EQ(WaitForProgramWithin(pid, 30), 0);
   ASSERT_EQ(RunHeadless("console_demo", "\"Ada\" Enter Esc", dir_ / "headless"), 0);
   const Image shown = LoadPng(dir_ / "window.png");
   const Image expected = LoadPng(dir_ / "headless" / "final.png");
@@ -330,7 +320,7 @@ TEST_F(WindowFullScreenTest, FullScreenShowsThePictureAt4To3CentredOnBlack) {
     if (c.env.empty()) Type({"alt+Return"});
     ASSERT_TRUE(WaitForGeometry("0,0 1280x1024"));
     Type(c.keys);
-    ASSERT_EQ(WaitFor(pid, 30), c.code);
+    ASSERT_EQ(WaitForProgramWithin(pid, 30), c.code);
     ASSERT_EQ(RunHeadless(c.program, c.script, dir_ / "headless"), c.code);
     const Image shown = LoadPng(dir_ / "window.png");
     const Image expected = LoadPng(dir_ / "headless" / "final.png");
@@ -380,7 +370,7 @@ TEST_F(WindowTest, TitleNamesTheFileShownAndTextTakesTheAspectAsked) {
   Type({"Escape"});  // the display ends; the browser shows no file
   EXPECT_TRUE(WaitForTitle("viewer"));
   Type({"Escape"});
-  EXPECT_EQ(WaitFor(pid, 30), 0);
+  EXPECT_EQ(WaitForProgramWithin(pid, 30), 0);
 }
 
 TEST_F(WindowTest, ScreenshotNeverWritesThroughASymbolicLink) {
@@ -418,7 +408,7 @@ TEST_F(WindowTest, ScreenshotNeverWritesThroughASymbolicLink) {
   };
   for (int i = 0; i < 200 && screenshots().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   Type({"A", "d", "a", "Return", "Escape"});
-  ASSERT_EQ(WaitFor(pid, 30), 0);
+  ASSERT_EQ(WaitForProgramWithin(pid, 30), 0);
   EXPECT_EQ(ReadFile(victim), "untouched");
   for (const fs::path& link : links) EXPECT_TRUE(fs::is_symlink(link)) << link;
   const std::vector<fs::path> found = screenshots();
