@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -362,9 +363,11 @@ TEST_F(WindowFullScreenTest, FullScreenShowsThePictureAt4To3CentredOnBlack) {
 }
 
 TEST_F(WindowTest, TitleNamesTheFileShownAndTextTakesTheAspectAsked) {
-  fs::copy_file(fs::path(CORVANTH_SOURCE_DIR) / "demo" / "NEONCAFE.ANS", dir_ / "NEONCAFE.ANS");
-  const pid_t pid = StartInWindow("viewer", {"CORVANTH_ASPECT=4:3"}, {"NEONCAFE.ANS"});
-  EXPECT_TRUE(WaitForTitle("viewer - NEONCAFE.ANS"));
+  // A file drawn in an instant, so that the first Escape meets the wait at
+  // the display's end even in a slow (sanitizer) build, not the drawing.
+  std::ofstream(dir_ / "SMALL.ANS", std::ios::binary) << "\x1b[1;33mSmall\x1b[0m";
+  const pid_t pid = StartInWindow("viewer", {"CORVANTH_ASPECT=4:3"}, {"SMALL.ANS"});
+  EXPECT_TRUE(WaitForTitle("viewer - SMALL.ANS"));
   // 720x400 text at 4:3, at scale 1.
   EXPECT_TRUE(WaitForGeometry("720x540"));
   Type({"Escape"});  // the display ends; the browser shows no file
